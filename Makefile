@@ -1,0 +1,34 @@
+# Every target installs what is missing first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DNUREVO_WERROR=$(if $(CI),ON,OFF)
+
+.PHONY: deps configure build run test e2e bench fuzz install clean screenshots
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Starts the program in the folder that holds the help file, so "?" finds it.
+run: build
+	cd $(CURDIR) && ./$(BUILD)/nurevo
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+e2e: build
+	cd $(BUILD) && ctest --output-on-failure -L e2e
+
+bench: build
+	bash bench/run.sh $(BUILD)
+
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class Session;
+
+// Records every new clipboard text. A pass runs from the snapshot in
+// `LastClip` to the comparison at its end; a pass ends soon after the
+// clipboard may have changed (the owner's change notice, deferred to the event
+// loop, or a slow fallback check), never while a nested event loop is open:
+// changes made meanwhile count as at most one, when the outermost one closes.
+class ClipboardWatch : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int FallbackIntervalMs = 5000;
+
+    explicit ClipboardWatch(Session& session, QObject* parent = nullptr);
+
+    /** Starts watching; the snapshot is what `LastClip` holds now. */
+    void start();
+    void stop();
+    bool isRunning() const { return m_running; }
+
+    /** Ends the current pass now: compares and records. */
+    void endPass();
+    /** Records `text` as a change: shift, trim, insert, tip. */
+    void recordChange(const QString& text);
+
+private:
+    void requestEnd();
+
+    Session& m_session;
+    QTimer m_fallback;
+    bool m_running = false;
+    bool m_pending = false;
+    bool m_scheduled = false;
+};

@@ -1,0 +1,31 @@
+#include "core/NowAgo.h"
+
+#include "core/Text.h"
+
+void NowAgo::setNow(const QString& text)
+{
+    m_now = text;
+    Q_EMIT nowChanged(m_now);
+}
+
+void NowAgo::setAgo(const QString& text)
+{
+    m_ago = text;
+    Q_EMIT agoChanged(m_ago);
+}
+
+void NowAgo::retitle()
+{
+    setTitle(titleFor(m_now));
+}
+
+void NowAgo::setTitle(const QString& title)
+{
+    m_title = title;
+    Q_EMIT titleChanged(m_title);
+}
+
+QString NowAgo::titleFor(const QString& nowText)
+{
+    return QLatin1Char('"') + text::leftChars(nowText, 28) + QLatin1Char('"') + QStringLiteral("  …  Nurevo");
+}

@@ -1,0 +1,40 @@
+#include "core/Program.h"
+
+#include "core/App.h"
+#include "core/DesktopPlatform.h"
+#include "core/SingleInstance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QIcon>
+#include <QSessionManager>
+
+int runProgram(QApplication& application)
+{
+    QApplication::setApplicationName(QStringLiteral("Nurevo"));
+    QApplication::setApplicationVersion(QString::fromLatin1(App::Version));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/nurevo.svg")));
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
+    font.setPointSizeF(9);
+    QApplication::setFont(font);
+
+    // The session must not start a second copy after a logout.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
+                     [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+
+    SingleInstance instance(QDir::currentPath());
+    if (!instance.acquire()) {
+        instance.wakeRunning();
+        return 0;
+    }
+
+    DesktopPlatform platform;
+    App app(platform.platform());
+    QObject::connect(&instance, &SingleInstance::wakeRequested, &app, &App::raiseMainWindow);
+    app.StartUp();
+    return QApplication::exec();
+}

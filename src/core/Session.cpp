@@ -1,0 +1,46 @@
+#include "core/Session.h"
+
+#include "core/Text.h"
+#include "platform/Clipboard.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Tray.h"
+
+Session::Session(const Platform& platform)
+    : clipboard(platform.clipboard)
+    , clock(platform.clock)
+    , boxes(platform.boxes)
+    , tray(platform.tray)
+    , guard(platform.guard)
+    , sound(platform.sound)
+    , dialogs(platform.dialogs)
+{
+}
+
+void Session::ShiftNowAgo(const QString& clipboardText)
+{
+    nowAgo.setAgo(nowAgo.now());
+    nowAgo.setNow(clipboardText);
+    nowAgo.retitle();
+}
+
+void Session::UpdateTrayTip(const QString& text)
+{
+    if (Settings::checked(settings.icon_MESS_CHK)) {
+        return;
+    }
+    state.TrayTip = text::leftChars(text, 20);
+    tray.setTip(state.TrayTip);
+}
+
+int Session::messageBox(const QString& text, int style, const QString& title)
+{
+    const int result = boxes.show(text, style, title);
+    state.answer.setNumber(result);
+    return result;
+}
+
+QString Session::clipboardText(const QString& fallback)
+{
+    const Clipboard::Read read = clipboard.readText();
+    return read.ok ? read.text : fallback;
+}

@@ -1,0 +1,45 @@
+#include "core/Text.h"
+
+namespace text {
+
+qsizetype charCount(const QString& s)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            ++i;
+        }
+        ++n;
+    }
+    return n;
+}
+
+static qsizetype unitsFor(const QString& s, qsizetype chars)
+{
+    qsizetype i = 0;
+    for (qsizetype n = 0; n < chars && i < s.size(); ++n) {
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            ++i;
+        }
+        ++i;
+    }
+    return i;
+}
+
+QString leftChars(const QString& s, qsizetype n)
+{
+    if (n <= 0) {
+        return QString();
+    }
+    return s.left(unitsFor(s, n));
+}
+
+QString midChars(const QString& s, qsizetype start)
+{
+    if (start <= 1) {
+        return s;
+    }
+    return s.mid(unitsFor(s, start - 1));
+}
+
+} // namespace text

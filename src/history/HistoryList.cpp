@@ -1,0 +1,62 @@
+#include "history/HistoryList.h"
+
+void HistoryList::insert(int i, const QString& text)
+{
+    m_items.insert(qBound(0, i, count()), text);
+    // A list box keeps its selection on the same index when items are inserted.
+    Q_EMIT changed();
+}
+
+void HistoryList::removeAt(int i)
+{
+    if (i < 0 || i >= count()) {
+        return;
+    }
+    m_items.removeAt(i);
+    fixSelection();
+    Q_EMIT changed();
+}
+
+void HistoryList::replace(int i, const QString& text)
+{
+    if (i < 0 || i >= count()) {
+        return;
+    }
+    m_items[i] = text;
+    Q_EMIT changed();
+}
+
+void HistoryList::clear()
+{
+    m_items.clear();
+    fixSelection();
+    Q_EMIT changed();
+}
+
+void HistoryList::truncate(int n)
+{
+    if (n < 0 || n >= count()) {
+        return;
+    }
+    m_items.erase(m_items.begin() + n, m_items.end());
+    fixSelection();
+    Q_EMIT changed();
+}
+
+void HistoryList::setSelected(int i)
+{
+    const int next = (i >= 0 && i < count()) ? i : -1;
+    if (next == m_selected) {
+        return;
+    }
+    m_selected = next;
+    Q_EMIT selectionChanged(m_selected);
+}
+
+void HistoryList::fixSelection()
+{
+    if (m_selected >= count()) {
+        m_selected = -1;
+        Q_EMIT selectionChanged(m_selected);
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+// F_main, the palette window: set and snippet buttons, Now and Ago, the clock,
+// the buttons that open the other windows, and the hover strip. Behaviour is
+// attached by the subsystems that own each control; this class lays them out.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // The designed client area, in twips.
+    static constexpr int ClientWidth = 7245;
+    static constexpr int ClientHeight = 1260;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    QPushButton* seting(int i) const { return m_seting.at(i - 1); }
+    QPushButton* command(int i) const { return m_command.at(i - 1); }
+    QPushButton* b_itiran = nullptr;
+    QPushButton* b_help = nullptr;
+    QPushButton* b_SETTEI = nullptr;
+    QPushButton* b_end = nullptr;
+    QPushButton* b_Now = nullptr;
+    QPushButton* b_Aao = nullptr;
+    QLabel* l_Now = nullptr;
+    QLabel* l_Ago = nullptr;
+    QPushButton* b_Time = nullptr;
+    QPushButton* b_HIDUKE = nullptr;
+    QLabel* l_NAIYO = nullptr;
+    QFrame* Line1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+Q_SIGNALS:
+    /** Right button pressed on the window's own surface. */
+    void backgroundRightPressed(const QPoint& globalPos);
+    /** Mouse moved over the window's own surface (not over a control). */
+    void backgroundMouseMoved();
+    /** The close box or the system menu asked to close the window. */
+    void closeBoxPressed();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::array<QPushButton*, 4> m_seting{};
+    std::array<QPushButton*, 10> m_command{};
+};

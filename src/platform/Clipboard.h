@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The CLIPBOARD selection's text, as the program's logic sees it.
+class Clipboard : public QObject
+{
+    Q_OBJECT
+public:
+    /** What a read gives; `ok` is false when the owner did not answer in time
+     *  or the text is withheld (a password manager's secret). */
+    struct Read
+    {
+        bool ok = false;
+        QString text;
+    };
+
+    /** Whether a read may return a text a password manager marked as secret.
+     *  Only a registration the user asks for on purpose does. */
+    enum class Secrets { Withhold, Allow };
+
+    using QObject::QObject;
+
+    /** The clipboard's text; the empty text when it holds no text. */
+    virtual Read readText(Secrets secrets = Secrets::Withhold) = 0;
+    /** Makes `text` the clipboard's text; other formats it holds stay. */
+    virtual void setText(const QString& text) = 0;
+    /** Removes every format. */
+    virtual void clear() = 0;
+    /** Clears and sets the text as one change of owner. */
+    virtual void clearAndSetText(const QString& text) = 0;
+
+Q_SIGNALS:
+    /** The clipboard may have changed; compare texts, never trust this alone. */
+    void changed();
+};

@@ -1,0 +1,61 @@
+#include "platform/MessageBoxes.h"
+
+#include "platform/NestingGuard.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+QString applicationTitle()
+{
+    return QStringLiteral("Nurevo");
+}
+
+QtMessageBoxes::QtMessageBoxes(NestingGuard& guard)
+    : m_guard(guard)
+{
+}
+
+int QtMessageBoxes::show(const QString& text, int style, const QString& title)
+{
+    QMessageBox box;
+    box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
+    // Texts may come from the clipboard: never let them be taken for markup.
+    box.setTextFormat(Qt::PlainText);
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box.setText(shown);
+    const int buttons = style & 0x0F;
+    const int icon = style & 0xF0;
+    switch (icon) {
+    case 16:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case 32:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case 48:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case 64:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    QAbstractButton* ok = box.addButton(QMessageBox::Ok);
+    QAbstractButton* cancel = nullptr;
+    if (buttons == 1) {
+        cancel = box.addButton(QMessageBox::Cancel);
+        box.setEscapeButton(cancel);
+    } else {
+        box.setEscapeButton(ok);
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(ok));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    {
+        NestingGuard::Scope scope(m_guard);
+        box.exec();
+    }
+    return box.clickedButton() == ok ? Ok : Cancel;
+}

@@ -1,0 +1,198 @@
+#include "platform/QtClipboard.h"
+
+#include "platform/X11Selection.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+Q_LOGGING_CATEGORY(lcClipboard, "nurevo.clipboard")
+
+namespace {
+
+const QByteArray SecretFormat = QByteArrayLiteral("x-kde-passwordManagerHint");
+
+bool isTextTarget(const QByteArray& t)
+{
+    return t == "UTF8_STRING" || t == "STRING" || t == "TEXT" || t == "COMPOUND_TEXT" || t.startsWith("text/plain");
+}
+
+bool isMetaTarget(const QByteArray& t)
+{
+    return t == "TARGETS" || t == "TIMESTAMP" || t == "MULTIPLE" || t == "SAVE_TARGETS" || t == "DELETE"
+        || t == "INSERT_SELECTION" || t == "INSERT_PROPERTY" || t.startsWith("application/x-qt-");
+}
+
+} // namespace
+
+QtClipboard::QtClipboard(QObject* parent)
+    : Clipboard(parent)
+    , m_qt(QGuiApplication::clipboard())
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        m_x11 = X11Selection::open();
+    }
+    connect(m_qt, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard) {
+            onQtChanged();
+        }
+    });
+}
+
+QtClipboard::~QtClipboard() = default;
+
+bool QtClipboard::isSecretMark(const QByteArray& format)
+{
+    return format == SecretFormat || format == "application/x-kde-passwordManagerHint"
+        || format == "ExcludeClipboardContentFromMonitorProcessing";
+}
+
+void QtClipboard::onQtChanged()
+{
+    if (!m_writing && m_x11 && !m_qt->ownsClipboard() && !m_x11->hasOwner() && m_keepAlive) {
+        // The source program exited and took its text along: keep it pasteable.
+        const QString text = *m_keepAlive;
+        auto* data = new QMimeData;
+        data->setText(text);
+        own(data);
+    }
+    Q_EMIT changed();
+}
+
+Clipboard::Read QtClipboard::readText(Secrets secrets)
+{
+    if (m_x11 && !m_qt->ownsClipboard()) {
+        return readForeign(secrets);
+    }
+    return readOwn(secrets);
+}
+
+Clipboard::Read QtClipboard::readOwn(Secrets secrets)
+{
+    const QMimeData* data = m_qt->mimeData(QClipboard::Clipboard);
+    if (!data) {
+        return {true, QString()};
+    }
+    const QStringList formats = data->formats();
+    for (const QString& f : formats) {
+        if (isSecretMark(f.toLatin1()) && secrets == Secrets::Withhold) {
+            m_keepAlive.reset();
+            return {false, QString()};
+        }
+    }
+    return {true, data->hasText() ? data->text() : QString()};
+}
+
+Clipboard::Read QtClipboard::readForeign(Secrets secrets)
+{
+    if (!m_x11->hasOwner()) {
+        return {true, QString()};
+    }
+    X11Selection::Status status = X11Selection::Status::Error;
+    const QByteArrayList targets = m_x11->targets(ReadTimeoutMs, &status);
+    if (status != X11Selection::Status::Ok) {
+        if (status == X11Selection::Status::NoOwner) {
+            return {true, QString()};
+        }
+        qCWarning(lcClipboard) << "clipboard owner did not list its formats";
+        return {false, QString()};
+    }
+    const bool secret = targets.contains(SecretFormat);
+    if (secret && secrets == Secrets::Withhold) {
+        // Never let a password reach the history, the title or a file, nor
+        // come back after the password manager clears it.
+        m_keepAlive.reset();
+        return {false, QString()};
+    }
+    static const QByteArrayList preferred = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "text/plain"};
+    for (const QByteArray& t : preferred) {
+        if (!targets.contains(t)) {
+            continue;
+        }
+        const X11Selection::Result r = m_x11->fetch(t, ReadTimeoutMs, 512 * 1024 * 1024);
+        if (r.status == X11Selection::Status::Refused) {
+            continue;
+        }
+        if (r.status != X11Selection::Status::Ok) {
+            qCWarning(lcClipboard) << "clipboard read failed for" << t;
+            return {false, QString()};
+        }
+        const QString text = (t == "STRING") ? QString::fromLatin1(r.data) : QString::fromUtf8(r.data);
+        if (!secret) {
+            m_keepAlive = text;
+        }
+        return {true, text};
+    }
+    // A picture or another format without text reads as the empty text.
+    if (!secret) {
+        m_keepAlive.reset();
+    }
+    return {true, QString()};
+}
+
+QMimeData* QtClipboard::otherFormats()
+{
+    auto* copy = new QMimeData;
+    qsizetype total = 0;
+    if (m_x11 && !m_qt->ownsClipboard()) {
+        if (!m_x11->hasOwner()) {
+            return copy;
+        }
+        X11Selection::Status status = X11Selection::Status::Error;
+        const QByteArrayList targets = m_x11->targets(ReadTimeoutMs, &status);
+        for (const QByteArray& t : targets) {
+            if (isTextTarget(t) || isMetaTarget(t) || isSecretMark(t) || !t.contains('/')) {
+                continue;
+            }
+            const X11Selection::Result r = m_x11->fetch(t, ReadTimeoutMs, CopyCap - total);
+            if (r.status == X11Selection::Status::Ok) {
+                total += r.data.size();
+                copy->setData(QString::fromLatin1(t), r.data);
+            }
+        }
+        return copy;
+    }
+    if (const QMimeData* data = m_qt->mimeData(QClipboard::Clipboard)) {
+        for (const QString& f : data->formats()) {
+            const QByteArray name = f.toLatin1();
+            if (f.startsWith(QLatin1String("text/plain")) || isSecretMark(name)) {
+                continue;
+            }
+            const QByteArray bytes = data->data(f);
+            if (total + bytes.size() > CopyCap) {
+                continue;
+            }
+            total += bytes.size();
+            copy->setData(f, bytes);
+        }
+    }
+    return copy;
+}
+
+void QtClipboard::own(QMimeData* data)
+{
+    m_writing = true;
+    m_qt->setMimeData(data, QClipboard::Clipboard);
+    m_writing = false;
+}
+
+void QtClipboard::setText(const QString& text)
+{
+    QMimeData* data = otherFormats();
+    data->setText(text);
+    own(data);
+}
+
+void QtClipboard::clear()
+{
+    m_writing = true;
+    m_qt->clear(QClipboard::Clipboard);
+    m_writing = false;
+}
+
+void QtClipboard::clearAndSetText(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    own(data);
+}

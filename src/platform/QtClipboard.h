@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Clipboard.h"
+
+#include <QLoggingCategory>
+
+#include <memory>
+#include <optional>
+
+class QClipboard;
+class QMimeData;
+class X11Selection;
+
+Q_DECLARE_LOGGING_CATEGORY(lcClipboard)
+
+// The CLIPBOARD selection through Qt, with what X11 needs besides:
+// - reads from other owners go over a private connection with a one-second
+//   bound, so a silent owner cannot freeze the program;
+// - a text a password manager marks as secret is withheld from reads;
+// - when the clipboard is left with no owner (its source program exited), the
+//   last text read is put back, as the user expects from the target desktop.
+class QtClipboard : public Clipboard
+{
+    Q_OBJECT
+public:
+    static constexpr int ReadTimeoutMs = 1000;
+    // Other formats copied over when only the text is replaced.
+    static constexpr qsizetype CopyCap = 32 * 1024 * 1024;
+
+    explicit QtClipboard(QObject* parent = nullptr);
+    ~QtClipboard() override;
+
+    Read readText(Secrets secrets = Secrets::Withhold) override;
+    void setText(const QString& text) override;
+    void clear() override;
+    void clearAndSetText(const QString& text) override;
+
+    static bool isSecretMark(const QByteArray& format);
+
+private:
+    void onQtChanged();
+    Read readForeign(Secrets secrets);
+    Read readOwn(Secrets secrets);
+    QMimeData* otherFormats();
+    void own(QMimeData* data);
+
+    QClipboard* m_qt = nullptr;
+    std::unique_ptr<X11Selection> m_x11;
+    // The last text read from another owner, to put back when it leaves.
+    std::optional<QString> m_keepAlive;
+    bool m_writing = false;
+};

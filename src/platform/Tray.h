@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+class QSystemTrayIcon;
+
+// The icon in the notification area.
+class Tray : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    /** Registers the icon with its tip. */
+    virtual void add(const QString& tip) = 0;
+    /** Removes the icon. */
+    virtual void remove() = 0;
+    /** Replaces the tip of a registered icon. */
+    virtual void setTip(const QString& tip) = 0;
+    virtual QString tip() const = 0;
+
+Q_SIGNALS:
+    /** Left button pressed over the icon. */
+    void leftPressed();
+    /** Right button pressed over the icon, at this screen position. */
+    void rightPressed(const QPoint& globalPos);
+    /** Any mouse activity the tray reports over the icon. */
+    void mouseActivity();
+};
+
+class QtTray : public Tray
+{
+    Q_OBJECT
+public:
+    explicit QtTray(const QIcon& icon, QObject* parent = nullptr);
+    ~QtTray() override;
+
+    void add(const QString& tip) override;
+    void remove() override;
+    void setTip(const QString& tip) override;
+    QString tip() const override { return m_tip; }
+
+private:
+    QSystemTrayIcon* m_icon;
+    QString m_tip;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+
+#include <memory>
+
+// Reads the CLIPBOARD selection over a private X connection, with a bounded
+// wait, so that an owner that never answers cannot freeze the program (Qt's
+// own read blocks the UI thread for up to 15 s). Used only when the program
+// does not own the selection itself: its own Qt connection would have to
+// answer, and it is blocked while we wait here.
+class X11Selection
+{
+public:
+    enum class Status { Ok, NoOwner, TimedOut, Refused, Error };
+
+    struct Result
+    {
+        Status status = Status::Error;
+        QByteArray data;
+    };
+
+    /** Connects to $DISPLAY; nullptr when there is no X server. */
+    static std::unique_ptr<X11Selection> open();
+    ~X11Selection();
+
+    /** Whether any client owns CLIPBOARD. Cheap: one round trip to the server. */
+    bool hasOwner();
+    /** The atom names the owner offers (TARGETS); empty on failure. */
+    QByteArrayList targets(int idleTimeoutMs, Status* status = nullptr);
+    /** The data of one target (for example "UTF8_STRING"), INCR transfers
+     *  included; status TimedOut when the owner is silent for idleTimeoutMs,
+     *  Refused when it declines the target, Error when data exceeds `cap`. */
+    Result fetch(const QByteArray& target, int idleTimeoutMs, qsizetype cap);
+
+private:
+    X11Selection();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,113 @@
+#include "core/App.h"
+
+#include "Fakes.h"
+#include "palette/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartUpTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString oldDir = QDir::currentPath();
+    FakePlatform fakes;
+    std::unique_ptr<App> app;
+
+    void SetUp() override
+    {
+        // No data file may be found.
+        QDir::setCurrent(dir.path());
+        app = std::make_unique<App>(fakes.platform());
+    }
+    void TearDown() override
+    {
+        app.reset();
+        QDir::setCurrent(oldDir);
+    }
+    Session& s() { return app->session(); }
+};
+
+TEST_F(StartUpTest, FirstStartWithNoDataFiles)
+{
+    fakes.clipboard.text = QStringLiteral("今の内容");
+    app->StartUp();
+    EXPECT_EQ(s().history.items(), QStringList{QStringLiteral("今の内容")});
+    EXPECT_EQ(s().nowAgo.now(), QStringLiteral("今の内容"));
+    EXPECT_EQ(s().nowAgo.ago(), QString());
+    EXPECT_EQ(s().state.RirekiMax, 50);
+    EXPECT_EQ(s().settings.rireki_MAX, QStringLiteral("50"));
+    EXPECT_EQ(s().state.SetNo, 1);
+    EXPECT_EQ(s().state.VersionText, QStringLiteral("0.04"));
+    EXPECT_EQ(s().state.MinimizedPos, 45000);
+    EXPECT_TRUE(fakes.tray.visible);
+    EXPECT_EQ(fakes.tray.currentTip, QStringLiteral("Nurevo Ver.0.04"));
+    EXPECT_EQ(app->F_main()->windowTitle(), QStringLiteral("\"今の内容\"  …  Nurevo"));
+    EXPECT_FALSE(app->F_main()->isVisible());
+    for (int i = 1; i <= 40; ++i) {
+        EXPECT_TRUE(s().state.ButtonText[i].isEmpty());
+    }
+}
+
+TEST_F(StartUpTest, StoredRecordsGoBelowTheClipboardTextAndTheNewestBecomesAgo)
+{
+    s().hooks.LoadAll = [this] {
+        s().history.insert(0, QStringLiteral("C"));
+        s().history.insert(0, QStringLiteral("B"));
+    };
+    fakes.clipboard.text = QStringLiteral("A");
+    app->StartUp();
+    EXPECT_EQ(s().history.items(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(s().nowAgo.now(), QStringLiteral("A"));
+    EXPECT_EQ(s().nowAgo.ago(), QStringLiteral("B"));
+}
+
+TEST_F(StartUpTest, NoTextOrAFailedReadGivesTheEmptyText)
+{
+    fakes.clipboard.failReads = true;
+    app->StartUp();
+    EXPECT_EQ(s().history.items(), QStringList{QString()});
+    EXPECT_EQ(app->F_main()->windowTitle(), QStringLiteral("\"\"  …  Nurevo"));
+}
+
+TEST_F(StartUpTest, HistoryAtTheLimitDoesNotGrowAtEveryStart)
+{
+    s().hooks.LoadAll = [this] {
+        s().settings.rireki_MAX = QStringLiteral("5");
+        s().state.RirekiMax = 5;
+        for (int i = 0; i < 5; ++i) {
+            s().history.insert(0, QStringLiteral("old%1").arg(i));
+        }
+    };
+    fakes.clipboard.text = QStringLiteral("now");
+    app->StartUp();
+    EXPECT_EQ(s().history.count(), 5);
+    EXPECT_EQ(s().history.at(0), QStringLiteral("now"));
+    EXPECT_EQ(s().history.at(4), QStringLiteral("old1"));
+}
+
+TEST_F(StartUpTest, SecretOnTheClipboardAtStartIsNeverShown)
+{
+    fakes.clipboard.text = QStringLiteral("hunter2");
+    fakes.clipboard.secret = true;
+    app->StartUp();
+    EXPECT_EQ(s().history.items(), QStringList{QString()});
+    EXPECT_FALSE(app->F_main()->windowTitle().contains(QStringLiteral("hunter2")));
+    EXPECT_NE(s().state.LastClip, QStringLiteral("hunter2"));
+}
+
+TEST_F(StartUpTest, WatchRunsAfterStartUp)
+{
+    fakes.clipboard.text = QStringLiteral("A");
+    app->StartUp();
+    fakes.clipboard.copyFromOutside(QStringLiteral("B"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s().history.items(), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/Session.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageBoxes.h"
+#include "platform/NestingGuard.h"
+#include "platform/Sound.h"
+#include "platform/Tray.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+// An in-memory clipboard. `changed` is emitted synchronously as Qt does.
+class FakeClipboard : public Clipboard
+{
+    Q_OBJECT
+public:
+    QString text;
+    bool hasPicture = false;
+    bool secret = false;
+    bool failReads = false;
+    int reads = 0;
+    int writes = 0;
+    int clears = 0;
+
+    Read readText(Secrets secrets = Secrets::Withhold) override;
+    void setText(const QString& t) override;
+    void clear() override;
+    void clearAndSetText(const QString& t) override;
+
+    /** Another program copies `t`. */
+    void copyFromOutside(const QString& t);
+};
+
+class FakeClock : public Clock
+{
+public:
+    QDateTime current = QDateTime(QDate(1998, 11, 14), QTime(9, 5, 7));
+    quint32 ticks = 0;
+    QDateTime now() const override { return current; }
+    quint32 tickCount() const override { return ticks; }
+};
+
+class FakeMessageBoxes : public MessageBoxes
+{
+public:
+    struct Shown
+    {
+        QString text;
+        int style;
+        QString title;
+    };
+    std::vector<Shown> shown;
+    std::deque<int> answers; // next answers; OK when none is queued
+    std::function<void()> whileOpen;
+
+    int show(const QString& text, int style, const QString& title = QString()) override;
+};
+
+class FakeTray : public Tray
+{
+    Q_OBJECT
+public:
+    bool visible = false;
+    int tipChanges = 0;
+    QString currentTip;
+
+    void add(const QString& tip) override
+    {
+        visible = true;
+        currentTip = tip;
+    }
+    void remove() override { visible = false; }
+    void setTip(const QString& tip) override
+    {
+        ++tipChanges;
+        currentTip = tip;
+    }
+    QString tip() const override { return currentTip; }
+};
+
+class FakeSound : public Sound
+{
+public:
+    QStringList openable;
+    QStringList played;
+    int stops = 0;
+    int beeps = 0;
+    QList<int> sleeps;
+
+    bool canOpen(const QString& path) override { return !path.isEmpty() && openable.contains(path); }
+    void play(const QString& path) override { played << path; }
+    void stop() override { ++stops; }
+    void beep() override { ++beeps; }
+    void sleep(int ms) override { sleeps << ms; }
+};
+
+class FakeFileDialogs : public FileDialogs
+{
+public:
+    QString nextSave;
+    QString nextOpen;
+    QString lastDir;
+    QString lastName;
+    QString lastFilter;
+    int calls = 0;
+
+    QString saveFileName(QWidget*, const QString& dir, const QString& name, const QString& filter) override;
+    QString openFileName(QWidget*, const QString& dir, const QString& name, const QString& filter) override;
+};
+
+// Every fake, and a Session over them.
+struct FakePlatform
+{
+    FakeClipboard clipboard;
+    FakeClock clock;
+    FakeMessageBoxes boxes;
+    FakeTray tray;
+    NestingGuard guard;
+    FakeSound sound;
+    FakeFileDialogs dialogs;
+
+    Platform platform() { return Platform{clipboard, clock, boxes, tray, guard, sound, dialogs}; }
+};
+
+struct FakeSession
+{
+    FakePlatform fakes;
+    Session session{fakes.platform()};
+};
