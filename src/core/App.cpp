@@ -158,6 +158,24 @@ void App::popupTrayMenu(const QPoint& pos)
     m_mnuTray->exec(pos);
 }
 
+void App::registerWindow(QWidget* window)
+{
+    m_windows.append(window);
+}
+
+QWidget* App::window(const QString& objectName) const
+{
+    if (objectName == m_main->objectName()) {
+        return m_main;
+    }
+    for (const QPointer<QWidget>& w : m_windows) {
+        if (w && w->objectName() == objectName) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
 void App::raiseMainWindow()
 {
     trayLeftPressed();

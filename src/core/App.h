@@ -4,7 +4,9 @@
 #include "core/Session.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
+#include <QWidget>
 
 class MainWindow;
 class QAction;
@@ -36,6 +38,11 @@ public:
     void trayRightPressed(const QPoint& pos);
     /** The tray menu at `pos`, as a modal pop-up. */
     void popupTrayMenu(const QPoint& pos);
+    /** The windows the subsystems create register by object name, so that
+     *  another subsystem (the settings file placing f_ITIRAN) can find them. */
+    void registerWindow(QWidget* window);
+    QWidget* window(const QString& objectName) const;
+
     /** Shows the main window as the second start of the same folder asks. */
     void raiseMainWindow();
 
@@ -47,4 +54,5 @@ private:
     ClipboardWatch m_watch;
     MainWindow* m_main = nullptr;
     QMenu* m_mnuTray = nullptr;
+    QList<QPointer<QWidget>> m_windows;
 };

@@ -35,6 +35,7 @@ int runProgram(QApplication& application)
     DesktopPlatform platform;
     App app(platform.platform());
     QObject::connect(&instance, &SingleInstance::wakeRequested, &app, &App::raiseMainWindow);
+    app.session().hooks.releaseInstance = [&instance] { instance.release(); };
     app.StartUp();
     return QApplication::exec();
 }

@@ -46,6 +46,12 @@ struct Hooks
     std::function<bool(QString& text)> ShowEditor;
     std::function<void()> showSettings;
     std::function<void()> showAbout;
+    // Sets the main window's height for the chosen button-content display.
+    std::function<void()> applyMainHeight;
+    // Creates the date stamp window, hidden, if it does not exist yet.
+    std::function<void()> ensureDateWindow;
+    // Lets go of the one-copy-per-folder lock just before the process ends.
+    std::function<void()> releaseInstance;
     // Ends the program, writing the three files first.
     std::function<void()> SaveAllAndEnd;
     // Ends the program without writing anything, after its question.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+// The date and time texts of the Japanese system, whatever the machine's
+// locale: the long date 1998年11月14日, the short date 98/11/14, the short time
+// 09:05, the weekday 土, and the Heisei year (the Western year - 1988, with no
+// limit either way).
+struct DatePieces
+{
+    QString Y;        // 1998
+    QString YY;       // 98
+    QString MM;       // 01..12
+    QString DD;       // 01..31
+    QString M;        // 1..12
+    QString D;        // 1..31
+    QString H;        // Heisei year: 10 in 1998
+    QString LongDate; // 1998年11月14日
+    QString W;        // 土
+    QString dateText; // 98/11/14
+
+    static DatePieces of(const QDate& date);
+};
+
+namespace datetext {
+
+QString longDate(const QDate& date);
+QString shortDate(const QDate& date);
+QString shortTime(const QTime& time);
+QString weekday(const QDate& date);
+QString heiseiYear(const QDate& date);
+/** The narrow-to-wide conversion: ASCII becomes full-width (digits ０..９). */
+QString fullWidth(const QString& text);
+
+} // namespace datetext
