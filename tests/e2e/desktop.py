@@ -1,0 +1,217 @@
+"""A private X desktop for end-to-end runs of the real binary.
+
+Each test case gets its own Xvfb display with a window manager (openbox) and a
+tray host (trayer), a fresh data folder, and the real clipboard through xclip
+and the clipowner helper. Nothing here looks inside the program: what a test
+checks is what a user sees (window titles, the tray, what pastes) or the files.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+BUILD = os.environ.get("NUREVO_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+NUREVO = os.path.abspath(os.path.join(BUILD, "nurevo"))
+CLIPOWNER = os.path.abspath(os.path.join(BUILD, "clipowner"))
+SCREEN = (1280, 1024)
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        last = predicate()
+        if last:
+            return last
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what} (last value: {last!r})")
+
+
+class Desktop:
+    def __init__(self, tray=True, wm=True):
+        self.procs = []
+        self.files = []
+        self.tmp = tempfile.mkdtemp(prefix="nurevo-e2e-")
+        self.env = dict(os.environ)
+        for k in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"):
+            self.env.pop(k, None)
+        runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.env.update({"QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": runtime, "TZ": "Asia/Tokyo",
+                         "LANG": "ja_JP.UTF-8", "LC_ALL": "C.UTF-8", "HOME": self.tmp})
+        self._start_x()
+        if wm:
+            self._spawn(["openbox", "--sm-disable"])
+        if tray:
+            self._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                         "--width", "200", "--height", "24", "--SetDockType", "true"])
+            wait_for(lambda: self.x(["xdotool", "search", "--classname", "panel"], check=False).strip(),
+                     what="the tray host")
+
+    def _start_x(self):
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        with os.fdopen(r, "rb") as f:
+            while not number.endswith(b"\n"):
+                chunk = f.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        self.procs.append(xvfb)
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+
+    def _spawn(self, argv, **kw):
+        p = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             start_new_session=True, **kw)
+        self.procs.append(p)
+        return p
+
+    def x(self, argv, check=True, input=None):
+        r = subprocess.run(argv, env=self.env, capture_output=True, input=input, timeout=30)
+        if check and r.returncode != 0:
+            raise AssertionError(f"{argv} failed: {r.stderr.decode(errors='replace')}")
+        return r.stdout.decode("utf-8", errors="replace")
+
+    # The clipboard, as another program sees it.
+    def copy(self, text):
+        """Another program copies `text` and stays its owner."""
+        p = self._spawn(["xclip", "-selection", "clipboard", "-i", "-quiet"], stdin=subprocess.PIPE)
+        p.stdin.write(text.encode("utf-8"))
+        p.stdin.close()
+        wait_for(lambda: self.paste() == text, what="xclip to own the clipboard")
+        return p
+
+    def offer(self, *args):
+        """The clipowner helper offers what `args` say (--text, --secret, --png)."""
+        p = subprocess.Popen([CLIPOWNER, "serve", *args], env=self.env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+        self.procs.append(p)
+        assert p.stdout.readline().strip() == b"ready"
+        return p
+
+    def paste(self, target=None):
+        argv = ["xclip", "-selection", "clipboard", "-o"]
+        if target:
+            argv += ["-t", target]
+        r = subprocess.run(argv, env=self.env, capture_output=True, timeout=10)
+        return r.stdout.decode("utf-8", errors="replace") if r.returncode == 0 else None
+
+    def targets(self):
+        out = self.paste("TARGETS")
+        return out.split() if out else []
+
+    # Windows.
+    def windows(self, name, visible=True):
+        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible else []) + ["--name", name]
+        return [int(w) for w in self.x(argv, check=False).split()]
+
+    def title(self, wid):
+        return self.x(["xdotool", "getwindowname", str(wid)], check=False).rstrip("\n")
+
+    def click(self, x, y, button=1):
+        self.x(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def key(self, *keys):
+        self.x(["xdotool", "key", *keys])
+
+    def screenshot(self, path, crop=None):
+        argv = ["import", "-window", "root"]
+        if crop:
+            argv += ["-crop", crop]
+        self.x(argv + [path])
+
+    def close(self):
+        for f in self.files:
+            f.close()
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGKILL) if p.pid != os.getpgid(0) else p.kill()
+                except (ProcessLookupError, PermissionError):
+                    p.kill()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    pass
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class Nurevo:
+    """The real binary, started in its own data folder."""
+
+    def __init__(self, desktop, folder=None, env=None):
+        self.d = desktop
+        self.folder = folder or tempfile.mkdtemp(dir=desktop.tmp, prefix="data-")
+        self.log = open(os.path.join(desktop.tmp, "nurevo.log"), "ab")
+        desktop.files.append(self.log)
+        e = dict(desktop.env)
+        e.update(env or {})
+        self.proc = subprocess.Popen([NUREVO], cwd=self.folder, env=e, stdout=self.log, stderr=self.log,
+                                     start_new_session=True)
+        desktop.procs.append(self.proc)
+
+    def tray_icon(self):
+        """The icon's centre on the screen, once the tray shows it."""
+        def find():
+            out = self.d.x(["xdotool", "search", "--classname", "nurevo"], check=False).split()
+            for w in out:
+                geo = self.d.x(["xdotool", "getwindowgeometry", "--shell", w], check=False)
+                vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
+                if vals and int(vals.get("WIDTH", 0)) <= 32 and int(vals.get("Y", 99)) < 24 \
+                        and int(vals.get("WIDTH", 0)) > 4:
+                    return int(vals["X"]) + int(vals["WIDTH"]) // 2, int(vals["Y"]) + int(vals["HEIGHT"]) // 2
+            return None
+        return wait_for(find, what="the tray icon")
+
+    def open_main(self):
+        """A left press on the tray icon; returns the main window."""
+        x, y = self.tray_icon()
+        self.d.click(x, y, 1)
+        return wait_for(lambda: self.main_window(), what="the main window")
+
+    def main_window(self):
+        ws = self.d.windows("  …  Nurevo$") or self.d.windows("^Nurevo  Ver ")
+        return ws[0] if ws else None
+
+    def wait_title(self, text, timeout=10):
+        want = '"' + text + '"  …  Nurevo'
+        return wait_for(lambda: any(self.d.title(w) == want for w in self.d.windows("Nurevo$")),
+                        timeout=timeout, what=f"title {want!r}")
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def terminate(self, sig=signal.SIGTERM, timeout=10):
+        self.proc.send_signal(sig)
+        return self.proc.wait(timeout=timeout)
+
+    def alive(self):
+        return self.proc.poll() is None
+
+
+class DesktopTest(unittest.TestCase):
+    """Each case on a desktop of its own."""
+
+    tray = True
+
+    def setUp(self):
+        for tool in ("Xvfb", "xclip", "xdotool", "openbox", "trayer"):
+            if not shutil.which(tool):
+                self.skipTest(f"{tool} is not installed")
+        self.d = Desktop(tray=self.tray)
+        self.addCleanup(self.d.close)
+
+    def start(self, **kw):
+        n = Nurevo(self.d, **kw)
+        if self.tray:
+            n.tray_icon()
+        return n

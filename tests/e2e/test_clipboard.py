@@ -1,0 +1,118 @@
+"""The clipboard watch and the tray, driven as a user drives them."""
+
+import os
+import signal
+import struct
+import subprocess
+import time
+import unittest
+import zlib
+
+from desktop import DesktopTest, wait_for
+
+SEPARATOR = "*+#$%!+-=ago_Divide"
+
+
+def read_text_file(path):
+    data = open(path, "rb").read()
+    if data.startswith(b"\xef\xbb\xbf"):
+        return data[3:].decode("utf-8")
+    return data.decode("cp932")
+
+
+def history_records(path):
+    """The records of a history file, oldest first."""
+    lines = read_text_file(path).split("\r\n")[1:]
+    records, collected = [], []
+    for line in lines:
+        if SEPARATOR in line:
+            records.append("\r\n".join(collected))
+            collected = []
+        else:
+            collected.append(line)
+    return records
+
+
+def tiny_png(path):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    raw = b"\x00\xff\x00\x00"
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) \
+        + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+    open(path, "wb").write(png)
+    return path
+
+
+class ClipboardWatch(DesktopTest):
+    def test_copies_by_another_program_are_recorded_in_order_and_a_repeat_is_not(self):
+        n = self.start()
+        n.open_main()
+        for text in ("最初のテキスト", "second", "second", "三番目\r\nの二行"):
+            self.d.copy(text)
+            n.wait_title(text)
+        self.assertEqual(n.terminate(), 0)
+        records = history_records(n.path("nurevo_KAKO.txt"))
+        self.assertEqual(records[-3:], ["最初のテキスト", "second", "三番目\r\nの二行"])
+        self.assertEqual(len(records), 4)  # the empty start-up text below them
+
+    def test_a_picture_records_the_empty_text(self):
+        n = self.start()
+        n.open_main()
+        self.d.copy("before the picture")
+        n.wait_title("before the picture")
+        self.d.offer("--png", tiny_png(os.path.join(self.d.tmp, "dot.png")))
+        n.wait_title("")
+
+    def test_text_stays_pasteable_after_its_source_exits_and_nothing_new_is_recorded(self):
+        n = self.start()
+        n.open_main()
+        source = self.d.copy("コピー元が終了しても残る")
+        n.wait_title("コピー元が終了しても残る")
+        source.kill()
+        source.wait()
+        wait_for(lambda: self.d.paste() == "コピー元が終了しても残る", what="the text put back")
+        time.sleep(0.5)
+        n.wait_title("コピー元が終了しても残る")
+        self.assertEqual(n.terminate(), 0)
+        records = history_records(n.path("nurevo_KAKO.txt"))
+        self.assertEqual(records.count("コピー元が終了しても残る"), 1)
+
+    def test_a_password_managers_secret_is_neither_recorded_nor_put_back(self):
+        n = self.start()
+        n.open_main()
+        self.d.copy("ordinary text")
+        n.wait_title("ordinary text")
+        manager = self.d.offer("--text", "hunter2-パスワード", "--secret")
+        time.sleep(1.0)
+        window = n.main_window()
+        self.assertNotIn("hunter2", self.d.title(window))
+        # The password manager clears the clipboard by going away.
+        manager.kill()
+        manager.wait()
+        time.sleep(1.0)
+        self.assertNotEqual(self.d.paste(), "hunter2-パスワード")
+        self.assertNotIn("hunter2", self.d.title(n.main_window()))
+        self.assertEqual(n.terminate(), 0)
+        self.assertNotIn("hunter2", read_text_file(n.path("nurevo_KAKO.txt")))
+
+
+class Tray(DesktopTest):
+    def test_left_press_on_the_tray_icon_opens_the_main_window(self):
+        n = self.start()
+        self.assertIsNone(n.main_window(), "the program starts hidden")
+        window = n.open_main()
+        self.assertTrue(self.d.title(window).endswith("  …  Nurevo"))
+
+    def test_a_second_start_in_the_same_folder_ends_and_brings_the_first_up(self):
+        n = self.start()
+        self.assertIsNone(n.main_window())
+        second = subprocess.run([n.proc.args[0]], cwd=n.folder, env=self.d.env, timeout=20,
+                                capture_output=True)
+        self.assertEqual(second.returncode, 0)
+        wait_for(n.main_window, what="the first copy's main window")
+        self.assertTrue(n.alive())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,335 @@
+// A clipboard owner for the end-to-end tests and benchmarks: it offers what a
+// test asks for (a text, a password manager's secret mark, a picture) and can
+// time how long the program under test takes to show a new text in its title.
+//
+//   clipowner serve [--text T] [--secret] [--png FILE] [--silent]
+//       owns CLIPBOARD until killed or replaced; prints "ready" once it owns it.
+//   clipowner latency --window WID --count N [--interval-ms M] [--size BYTES]
+//       copies N texts in turn and prints one line per copy: the milliseconds
+//       from taking the selection to the window's title changing, or "miss".
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+xcb_connection_t* c = nullptr;
+xcb_window_t win = 0;
+std::map<std::string, xcb_atom_t> atoms;
+
+xcb_atom_t atom(const std::string& name)
+{
+    auto it = atoms.find(name);
+    if (it != atoms.end()) {
+        return it->second;
+    }
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
+    xcb_atom_t a = r ? r->atom : XCB_NONE;
+    free(r);
+    atoms[name] = a;
+    return a;
+}
+
+struct Offer
+{
+    std::map<xcb_atom_t, std::string> data; // target -> bytes
+    bool silent = false;
+};
+
+struct Incr
+{
+    xcb_window_t requestor;
+    xcb_atom_t property;
+    xcb_atom_t type;
+    std::string bytes;
+    size_t sent = 0;
+};
+std::vector<Incr> incrs;
+const size_t Chunk = 64 * 1024;
+
+void notify(const xcb_selection_request_event_t* req, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t ev{};
+    ev.response_type = XCB_SELECTION_NOTIFY;
+    ev.time = req->time;
+    ev.requestor = req->requestor;
+    ev.selection = req->selection;
+    ev.target = req->target;
+    ev.property = property;
+    xcb_send_event(c, 0, req->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+}
+
+void answer(const Offer& offer, const xcb_selection_request_event_t* req)
+{
+    if (offer.silent) {
+        return;
+    }
+    const xcb_atom_t property = req->property == XCB_NONE ? req->target : req->property;
+    if (req->target == atom("TARGETS")) {
+        std::vector<xcb_atom_t> list{atom("TARGETS")};
+        for (const auto& kv : offer.data) {
+            list.push_back(kv.first);
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, XCB_ATOM_ATOM, 32,
+                            uint32_t(list.size()), list.data());
+        notify(req, property);
+        return;
+    }
+    auto it = offer.data.find(req->target);
+    if (it == offer.data.end()) {
+        notify(req, XCB_NONE);
+        return;
+    }
+    const std::string& bytes = it->second;
+    if (bytes.size() > Chunk) {
+        const uint32_t size = uint32_t(bytes.size());
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, req->requestor, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, atom("INCR"), 32, 1, &size);
+        incrs.push_back({req->requestor, property, req->target, bytes, 0});
+    } else {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, req->target, 8,
+                            uint32_t(bytes.size()), bytes.data());
+    }
+    notify(req, property);
+}
+
+void continueIncr(const xcb_property_notify_event_t* ev)
+{
+    if (ev->state != XCB_PROPERTY_DELETE) {
+        return;
+    }
+    for (size_t i = 0; i < incrs.size(); ++i) {
+        Incr& t = incrs[i];
+        if (t.requestor != ev->window || t.property != ev->atom) {
+            continue;
+        }
+        const size_t n = std::min(Chunk, t.bytes.size() - t.sent);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, t.requestor, t.property, t.type, 8, uint32_t(n),
+                            t.bytes.data() + t.sent);
+        t.sent += n;
+        if (n == 0) {
+            incrs.erase(incrs.begin() + long(i));
+        }
+        return;
+    }
+}
+
+xcb_timestamp_t serverTime()
+{
+    // A zero-length append yields a PropertyNotify carrying the server time.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, win, atom("CLIPOWNER_TIME"), XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(c);
+    while (xcb_generic_event_t* ev = xcb_wait_for_event(c)) {
+        const uint8_t type = ev->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+            if (p->window == win && p->atom == atom("CLIPOWNER_TIME")) {
+                const xcb_timestamp_t t = p->time;
+                free(ev);
+                return t;
+            }
+        }
+        free(ev);
+    }
+    return XCB_CURRENT_TIME;
+}
+
+bool own()
+{
+    xcb_set_selection_owner(c, win, atom("CLIPBOARD"), serverTime());
+    xcb_get_selection_owner_reply_t* r =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom("CLIPBOARD")), nullptr);
+    const bool ok = r && r->owner == win;
+    free(r);
+    return ok;
+}
+
+std::string windowTitle(xcb_window_t w)
+{
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1 << 16), nullptr);
+    std::string s;
+    if (r) {
+        s.assign(static_cast<const char*>(xcb_get_property_value(r)), size_t(xcb_get_property_value_length(r)));
+        free(r);
+    }
+    return s;
+}
+
+// Handles one event; returns false when the selection was taken from us.
+bool handle(xcb_generic_event_t* ev, const Offer& offer)
+{
+    switch (ev->response_type & 0x7f) {
+    case XCB_SELECTION_REQUEST:
+        answer(offer, reinterpret_cast<xcb_selection_request_event_t*>(ev));
+        break;
+    case XCB_PROPERTY_NOTIFY:
+        continueIncr(reinterpret_cast<xcb_property_notify_event_t*>(ev));
+        break;
+    case XCB_SELECTION_CLEAR:
+        return false;
+    default:
+        break;
+    }
+    return true;
+}
+
+int serve(const Offer& offer)
+{
+    if (!own()) {
+        std::fprintf(stderr, "clipowner: could not own CLIPBOARD\n");
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (xcb_generic_event_t* ev = xcb_wait_for_event(c)) {
+        const bool keep = handle(ev, offer);
+        free(ev);
+        xcb_flush(c);
+        if (!keep && incrs.empty()) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int latency(xcb_window_t target, int count, int intervalMs, size_t size)
+{
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, target, XCB_CW_EVENT_MASK, &mask);
+    for (int i = 0; i < count; ++i) {
+        std::ostringstream os;
+        os << "bench-" << getpid() << '-' << i << '-';
+        std::string text = os.str();
+        const std::string tag = text;
+        if (text.size() < size) {
+            text.append(size - text.size(), 'x');
+        }
+        Offer offer;
+        offer.data[atom("UTF8_STRING")] = text;
+        offer.data[atom("STRING")] = text;
+        const auto t0 = Clock::now();
+        own();
+        xcb_flush(c);
+        bool seen = false;
+        const auto deadline = t0 + std::chrono::seconds(5);
+        while (!seen && Clock::now() < deadline) {
+            pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            poll(&pfd, 1, std::max(1, left));
+            while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+                if ((ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                    auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+                    if (p->window == target && windowTitle(target).find(tag) != std::string::npos) {
+                        seen = true;
+                    }
+                }
+                handle(ev, offer);
+                free(ev);
+            }
+            xcb_flush(c);
+        }
+        if (seen) {
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            std::printf("%.3f\n", ms);
+        } else {
+            std::printf("miss\n");
+        }
+        std::fflush(stdout);
+        // Keep answering while the program reads the rest of a large text.
+        const auto pause = Clock::now() + std::chrono::milliseconds(intervalMs);
+        while (Clock::now() < pause) {
+            pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+            poll(&pfd, 1, 5);
+            while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+                handle(ev, offer);
+                free(ev);
+            }
+            xcb_flush(c);
+        }
+    }
+    return 0;
+}
+
+std::string readFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: clipowner serve|latency ...\n");
+        return 2;
+    }
+    c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "clipowner: no X display\n");
+        return 1;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    win = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+
+    const std::string mode = argv[1];
+    Offer offer;
+    xcb_window_t target = 0;
+    int count = 50;
+    int interval = 50;
+    size_t size = 0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--text") {
+            const std::string t = next();
+            offer.data[atom("UTF8_STRING")] = t;
+            offer.data[atom("STRING")] = t;
+            offer.data[atom("text/plain;charset=utf-8")] = t;
+        } else if (a == "--secret") {
+            offer.data[atom("x-kde-passwordManagerHint")] = "secret";
+        } else if (a == "--png") {
+            offer.data[atom("image/png")] = readFile(next());
+        } else if (a == "--silent") {
+            offer.silent = true;
+        } else if (a == "--window") {
+            target = xcb_window_t(std::strtoul(next(), nullptr, 0));
+        } else if (a == "--count") {
+            count = std::atoi(next());
+        } else if (a == "--interval-ms") {
+            interval = std::atoi(next());
+        } else if (a == "--size") {
+            size = size_t(std::strtoull(next(), nullptr, 10));
+        }
+    }
+    if (mode == "serve") {
+        return serve(offer);
+    }
+    if (mode == "latency" && target) {
+        return latency(target, count, interval, size);
+    }
+    std::fprintf(stderr, "clipowner: bad arguments\n");
+    return 2;
+}
