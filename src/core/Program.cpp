@@ -12,6 +12,8 @@
 
 int runProgram(QApplication& application)
 {
+    // The icon lives in the static library's resources.
+    Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("Nurevo"));
     QApplication::setApplicationVersion(QString::fromLatin1(App::Version));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Every benchmark: the in-process ones (Google Benchmark), then the real binary
+# on a private X server (idle CPU, copy-to-recorded latency, memory).
+set -euo pipefail
+build=${1:-build}
+cd "$(dirname "$0")/.."
+shopt -s nullglob
+for b in "$build"/bench/*_bench; do
+  echo "== $(basename "$b")"
+  QT_QPA_PLATFORM=offscreen "$b" --benchmark_min_time=0.2
+done
+echo "== whole process"
+NUREVO_BUILD="$build" /usr/bin/python3 bench/process_bench.py
