@@ -4,6 +4,8 @@
 #include "platform/Clipboard.h"
 #include "platform/NestingGuard.h"
 
+#include <QElapsedTimer>
+
 ClipboardWatch::ClipboardWatch(Session& session, QObject* parent)
     : QObject(parent)
     , m_session(session)
@@ -56,10 +58,18 @@ void ClipboardWatch::requestEnd()
         Qt::QueuedConnection);
 }
 
+int ClipboardWatch::fallbackIntervalFor(qint64 readMs)
+{
+    return int(qBound(qint64(FallbackIntervalMs), readMs * 1000, qint64(MaxFallbackIntervalMs)));
+}
+
 void ClipboardWatch::endPass()
 {
     m_pending = false;
+    QElapsedTimer took;
+    took.start();
     const Clipboard::Read read = m_session.clipboard.readText();
+    m_fallback.setInterval(fallbackIntervalFor(took.elapsed()));
     // A failed read is no change: the snapshot stays for the next pass.
     if (!read.ok || read.text == m_session.state.LastClip) {
         return;

@@ -15,6 +15,7 @@ class ClipboardWatch : public QObject
     Q_OBJECT
 public:
     static constexpr int FallbackIntervalMs = 5000;
+    static constexpr int MaxFallbackIntervalMs = 10 * 60 * 1000;
 
     explicit ClipboardWatch(Session& session, QObject* parent = nullptr);
 
@@ -27,6 +28,10 @@ public:
     void endPass();
     /** Records `text` as a change: shift, trim, insert, tip. */
     void recordChange(const QString& text);
+
+    /** The fallback check's interval after a read that took `readMs`: long
+     *  enough that checking a huge text costs under a thousandth of a core. */
+    static int fallbackIntervalFor(qint64 readMs);
 
 private:
     void requestEnd();

@@ -151,6 +151,14 @@ TEST_F(WatchTest, TipIsTheFirstTwentyCharacters)
     EXPECT_EQ(f.fakes.tray.currentTip, QStringLiteral("0123456789abcdefghij"));
 }
 
+TEST(WatchFallback, ChecksAHugeTextRarely)
+{
+    EXPECT_EQ(ClipboardWatch::fallbackIntervalFor(0), ClipboardWatch::FallbackIntervalMs);
+    EXPECT_EQ(ClipboardWatch::fallbackIntervalFor(2), ClipboardWatch::FallbackIntervalMs);
+    EXPECT_EQ(ClipboardWatch::fallbackIntervalFor(200), 200 * 1000);
+    EXPECT_EQ(ClipboardWatch::fallbackIntervalFor(100000), ClipboardWatch::MaxFallbackIntervalMs);
+}
+
 struct TrimCase
 {
     const char* name;
