@@ -32,7 +32,7 @@ def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
 
 
 class Desktop:
-    def __init__(self, tray=True, wm=True):
+    def __init__(self, tray=True, wm=True, a11y=False):
         self.procs = []
         self.files = []
         self.tmp = tempfile.mkdtemp(prefix="nurevo-e2e-")
@@ -44,6 +44,8 @@ class Desktop:
         self.env.update({"QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": runtime, "TZ": "Asia/Tokyo",
                          "LANG": "ja_JP.UTF-8", "LC_ALL": "C.UTF-8", "HOME": self.tmp})
         self._start_x()
+        if a11y:
+            self._start_a11y()
         if wm:
             self._spawn(["openbox", "--sm-disable"])
         if tray:
@@ -68,6 +70,30 @@ class Desktop:
         self.procs.append(xvfb)
         self.display = ":" + number.decode().strip()
         self.env["DISPLAY"] = self.display
+
+    def _start_a11y(self):
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=self.env, capture_output=True, text=True, timeout=20).stdout.split()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
+        self.bus_pid = int(out[1])
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.env["QT_ACCESSIBILITY"] = "1"
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        time.sleep(0.5)
+
+    def a11y_dump(self):
+        """Every Nurevo window as a screen reader reads it."""
+        import json
+        out = self.x(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "a11y.py"), "dump"], check=False)
+        try:
+            return json.loads(out or "[]")
+        except ValueError:
+            return []
+
+    def a11y_press(self, role, name):
+        r = subprocess.run(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "a11y.py"), "press",
+                            role, name], env=self.env, capture_output=True, timeout=30)
+        return r.returncode == 0
 
     def _spawn(self, argv, **kw):
         p = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -132,6 +158,11 @@ class Desktop:
     def close(self):
         for f in self.files:
             f.close()
+        if getattr(self, "bus_pid", None):
+            try:
+                os.kill(self.bus_pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         for p in reversed(self.procs):
             if p.poll() is None:
                 try:
@@ -198,16 +229,31 @@ class Nurevo:
         return self.proc.poll() is None
 
 
+def texts(tree, role=None):
+    """The names of every node of a dumped tree (of one role), in order."""
+    found = []
+
+    def visit(node):
+        if role is None or node["role"] == role:
+            found.append(node["name"])
+        for child in node["children"]:
+            visit(child)
+    for root in tree:
+        visit(root)
+    return found
+
+
 class DesktopTest(unittest.TestCase):
     """Each case on a desktop of its own."""
 
     tray = True
+    a11y = False
 
     def setUp(self):
         for tool in ("Xvfb", "xclip", "xdotool", "openbox", "trayer"):
             if not shutil.which(tool):
                 self.skipTest(f"{tool} is not installed")
-        self.d = Desktop(tray=self.tray)
+        self.d = Desktop(tray=self.tray, a11y=self.a11y)
         self.addCleanup(self.d.close)
 
     def start(self, **kw):

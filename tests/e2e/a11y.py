@@ -1,0 +1,66 @@
+"""Reads the running program as a screen reader does (AT-SPI), in a child
+process, so that every desktop can have a session bus of its own.
+
+    python3 a11y.py dump            the tree of every Nurevo window as JSON
+    python3 a11y.py press ROLE NAME presses the first control with that role and name
+"""
+
+import json
+import sys
+
+
+def walk(node, depth=0):
+    try:
+        item = {"role": node.getRoleName(), "name": node.name or "", "children": []}
+        try:
+            states = node.getState()
+            import pyatspi
+            item["showing"] = states.contains(pyatspi.STATE_SHOWING)
+        except Exception:
+            pass
+        if depth < 12:
+            for child in node:
+                if child is not None:
+                    item["children"].append(walk(child, depth + 1))
+        return item
+    except Exception as e:  # a window that went away while we read it
+        return {"role": "gone", "name": str(e), "children": []}
+
+
+def find(node, role, name, depth=0):
+    try:
+        if node.getRoleName() == role and (node.name or "") == name:
+            return node
+        if depth < 12:
+            for child in node:
+                if child is not None:
+                    hit = find(child, role, name, depth + 1)
+                    if hit is not None:
+                        return hit
+    except Exception:
+        pass
+    return None
+
+
+def apps():
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    return [a for a in desktop if a is not None and a.name == "Nurevo"]
+
+
+def main():
+    if sys.argv[1] == "dump":
+        print(json.dumps([walk(a) for a in apps()], ensure_ascii=False))
+        return 0
+    if sys.argv[1] == "press":
+        for a in apps():
+            hit = find(a, sys.argv[2], sys.argv[3])
+            if hit is not None:
+                hit.queryAction().doAction(0)
+                return 0
+        return 1
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
