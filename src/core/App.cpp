@@ -1,6 +1,7 @@
 #include "core/App.h"
 
 #include "core/Attach.h"
+#include "core/Text.h"
 #include "palette/MainWindow.h"
 #include "platform/Clipboard.h"
 #include "platform/NestingGuard.h"
@@ -19,8 +20,12 @@ App::App(const Platform& platform, QObject* parent)
 {
     m_main = new MainWindow;
     Session& s = m_session;
-    connect(&s.nowAgo, &NowAgo::nowChanged, m_main->l_Now, &QLabel::setText);
-    connect(&s.nowAgo, &NowAgo::agoChanged, m_main->l_Ago, &QLabel::setText);
+    // The labels are a few characters wide: laying out a megabyte text there
+    // would stall every change.
+    connect(&s.nowAgo, &NowAgo::nowChanged, m_main->l_Now,
+            [this](const QString& t) { m_main->l_Now->setText(text::leftChars(t, LabelPrefix)); });
+    connect(&s.nowAgo, &NowAgo::agoChanged, m_main->l_Ago,
+            [this](const QString& t) { m_main->l_Ago->setText(text::leftChars(t, LabelPrefix)); });
     connect(&s.nowAgo, &NowAgo::titleChanged, m_main, &QWidget::setWindowTitle);
     connect(m_main, &MainWindow::backgroundRightPressed, this, &App::popupTrayMenu);
     connect(&s.tray, &Tray::leftPressed, this, &App::trayLeftPressed);

@@ -19,6 +19,8 @@ class App : public QObject
     Q_OBJECT
 public:
     static constexpr const char* Version = "0.04";
+    // How much of the Now and Ago texts their labels lay out.
+    static constexpr int LabelPrefix = 200;
 
     explicit App(const Platform& platform, QObject* parent = nullptr);
     ~App() override;
