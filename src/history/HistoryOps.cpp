@@ -37,11 +37,6 @@ void HistoryOps::updateStatus()
     Q_EMIT statusChanged(m_status);
 }
 
-bool HistoryOps::isShown() const
-{
-    return m_session.state.ItiranShown;
-}
-
 void HistoryOps::ToggleHistory()
 {
     m_session.history.setSelected(0);

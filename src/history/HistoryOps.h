@@ -27,8 +27,6 @@ public:
     const QString& status() const { return m_status; }
     void updateStatus();
 
-    bool isShown() const;
-
     /** Selects entry 0, refreshes the status, then shows or hides the window. */
     void ToggleHistory();
     /** Moves the selected entry to the top and onto the clipboard. */

@@ -129,29 +129,27 @@ TEST_P(HistoryOpsTable, LeavesListSelectionLabelsClipboardAndTip)
     }
 }
 
-const QString None;
-
 // clang-format off
 const OpCase cases[] = {
-    {"DoubleClickEntry0ChangesNothing", list({"a", "b", "c"}), 0, Op::DoubleClick, None,
+    {"DoubleClickEntry0ChangesNothing", list({"a", "b", "c"}), 0, Op::DoubleClick, std::nullopt,
      list({"a", "b", "c"}), 0, s("a"), s("b"), s("a"), s("a"), false, s("a"), false},
-    {"DoubleClickEntry3OfFive", list({"a", "b", "c", "d", "e"}), 3, Op::DoubleClick, None,
+    {"DoubleClickEntry3OfFive", list({"a", "b", "c", "d", "e"}), 3, Op::DoubleClick, std::nullopt,
      list({"d", "a", "b", "c", "e"}), 0, s("d"), s("a"), s("d"), s("d"), true, s("d"), true},
-    {"DoubleClickLastEntry", list({"a", "b", "c"}), 2, Op::DoubleClick, None,
+    {"DoubleClickLastEntry", list({"a", "b", "c"}), 2, Op::DoubleClick, std::nullopt,
      list({"c", "a", "b"}), 0, s("c"), s("a"), s("c"), s("c"), true, s("c"), true},
-    {"DoubleClickWithNothingSelected", list({"a", "b"}), -1, Op::DoubleClick, None,
+    {"DoubleClickWithNothingSelected", list({"a", "b"}), -1, Op::DoubleClick, std::nullopt,
      list({"a", "b"}), -1, s("a"), s("b"), s("a"), s("a"), false, s("a"), false},
-    {"DeleteTheOnlyEntry", list({"a"}), 0, Op::Delete, None,
+    {"DeleteTheOnlyEntry", list({"a"}), 0, Op::Delete, std::nullopt,
      list({""}), 0, s(""), s(""), s(""), s(""), true, s(""), false},
-    {"DeleteTheLastEntry", list({"a", "b", "c"}), 2, Op::Delete, None,
+    {"DeleteTheLastEntry", list({"a", "b", "c"}), 2, Op::Delete, std::nullopt,
      list({"a", "b"}), 1, s("a"), s("b"), s("a"), s("a"), false, s("a"), false},
-    {"DeleteEntry1WhenItIsTheLast", list({"a", "b"}), 1, Op::Delete, None,
+    {"DeleteEntry1WhenItIsTheLast", list({"a", "b"}), 1, Op::Delete, std::nullopt,
      list({"a"}), 0, s("a"), s(""), s("a"), s("a"), false, s("a"), false},
-    {"DeleteEntry0", list({"a", "b", "c"}), 0, Op::Delete, None,
+    {"DeleteEntry0", list({"a", "b", "c"}), 0, Op::Delete, std::nullopt,
      list({"b", "c"}), 0, s("b"), s("c"), s("b"), s("b"), true, s("b"), false},
-    {"DeleteEntry1", list({"a", "b", "c"}), 1, Op::Delete, None,
+    {"DeleteEntry1", list({"a", "b", "c"}), 1, Op::Delete, std::nullopt,
      list({"a", "c"}), 1, s("a"), s("c"), s("a"), s("a"), false, s("a"), false},
-    {"DeleteWithNothingSelected", list({"a", "b"}), -1, Op::Delete, None,
+    {"DeleteWithNothingSelected", list({"a", "b"}), -1, Op::Delete, std::nullopt,
      list({"a", "b"}), -1, s("a"), s("b"), s("a"), s("a"), false, s("a"), false},
     {"EditEntry0", list({"a", "b", "c"}), 0, Op::Edit, s("新しい\r\n二行"),
      list({"新しい\r\n二行", "b", "c"}), 0, s("新しい\r\n二行"), s("b"), s("新しい\r\n二行"), s("新しい\r\n二行"), true,

@@ -2,12 +2,15 @@
 
 #include "core/ClipboardWatch.h"
 #include "history/HistoryOps.h"
+#include "palette/InfoWindow.h"
 
 #include "Fakes.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -240,6 +243,36 @@ TEST_F(NowAgoTest, ButtonsTakeShiftPressesSoTheirClickNeverFollows)
     EXPECT_EQ(session.nowAgo.now(), B);
     QTest::mouseClick(now, Qt::LeftButton);
     EXPECT_EQ(infos.size(), 1u);
+}
+
+TEST(InfoWindowTest, ShowsItsCaptionsAndTheTextsItIsGiven)
+{
+    InfoWindow w(QStringLiteral("８３ 秒"), QStringLiteral("25個"), QStringLiteral("/home/u/<b>data</b>"));
+    EXPECT_EQ(w.objectName(), QStringLiteral("f_Now"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Form1"));
+    EXPECT_EQ(w.size(), QSize(6060 / 15, 2805 / 15));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMinMaxButtonsHint);
+    auto text = [&w](const char* name) {
+        auto* label = w.findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<missing>");
+    };
+    EXPECT_EQ(text("l_MIDASI(0)"), QStringLiteral("Windowsが起動されてからの時間"));
+    EXPECT_EQ(text("l_MIDASI(1)"), QStringLiteral("過去クリップボード履歴の数"));
+    EXPECT_EQ(text("l_NAIYO(0)"), QStringLiteral("８３ 秒"));
+    EXPECT_EQ(text("l_NAIYO(1)"), QStringLiteral("25個"));
+    EXPECT_EQ(text("Label2"), QStringLiteral("/home/u/<b>data</b>"));
+    EXPECT_EQ(w.Label2->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(w.l_NAIYO0->alignment() & Qt::AlignRight);
+    EXPECT_EQ(w.Label2->parentWidget(), w.Frame1);
+    EXPECT_EQ(w.findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(), QStringLiteral("設定が保存されるフォルダ"));
+    auto* ok = w.findChild<QPushButton*>(QStringLiteral("Command1"));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), QStringLiteral("Ｏ　Ｋ"));
+
+    w.show();
+    ok->click();
+    EXPECT_FALSE(w.isVisible());
 }
 
 struct UptimeCase
