@@ -1,0 +1,73 @@
+#include "core/ClipboardWatch.h"
+#include "history/HistoryOps.h"
+#include "history/HistoryWindow.h"
+
+#include "Fakes.h"
+
+#include <QCoreApplication>
+#include <QListView>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString bigText(qsizetype size, QChar fill)
+{
+    // Many lines, as a copied log or document is.
+    QString line = QString(79, fill) + QStringLiteral("\r\n");
+    QString text;
+    text.reserve(size);
+    while (text.size() + line.size() <= size) {
+        text += line;
+    }
+    return text;
+}
+
+// The watch recording a 10 MB text, with the history window attached as in a run.
+void BM_RecordTenMegabytes(benchmark::State& state)
+{
+    FakeSession f;
+    Session& s = f.session;
+    s.state.RirekiMax = 50;
+    HistoryOps ops(s);
+    HistoryWindow window(s, ops);
+    ClipboardWatch watch(s);
+    for (int i = 0; i < 49; ++i) {
+        s.history.append(QStringLiteral("entry %1").arg(i));
+    }
+    ops.ToggleHistory();
+    QCoreApplication::processEvents();
+    const QString texts[] = {bigText(10 << 20, QLatin1Char('a')), bigText(10 << 20, QLatin1Char('b'))};
+    int n = 0;
+    for (auto _ : state) {
+        watch.recordChange(texts[n++ % 2]);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RecordTenMegabytes)->Unit(benchmark::kMillisecond);
+
+// Opening the history window on 99 entries of 1 MB each.
+void BM_OpenHistoryWith99Megabytes(benchmark::State& state)
+{
+    FakeSession f;
+    Session& s = f.session;
+    const QString entry = bigText(1 << 20, QChar(0x3042));
+    for (int i = 0; i < 99; ++i) {
+        s.history.append(entry);
+    }
+    HistoryOps ops(s);
+    HistoryWindow window(s, ops);
+    window.resize(400, 600);
+    for (auto _ : state) {
+        ops.ToggleHistory();
+        window.List1->viewport()->repaint();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        ops.ToggleHistory();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenHistoryWith99Megabytes)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class HistoryList;
+class Session;
+
+// The commands of the history window, as logic on the session: the history
+// list and its selection, the Now and Ago texts, LastClip, the clipboard and
+// the tray tip. Each works on the selected entry; a caller that wants another
+// entry selects it first. The window shows the result and the status text.
+class HistoryOps : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HistoryOps(Session& session, QObject* parent = nullptr);
+
+    /** "N文字：i番目選択" for the selected entry; a CR LF counts as two. */
+    static QString statusText(const HistoryList& list);
+    /** The clear-all question, word for word. */
+    static QString clearAllQuestion();
+    /** Shift held, and neither Ctrl nor Alt: the presses that edit or clear. */
+    static bool shiftAlone(Qt::KeyboardModifiers modifiers);
+
+    /** The status label's text, as last set by `updateStatus`. */
+    const QString& status() const { return m_status; }
+    void updateStatus();
+
+    /** Selects entry 0, refreshes the status, then shows or hides the window. */
+    void ToggleHistory();
+    /** Moves the selected entry to the top and onto the clipboard. */
+    void HistoryToClipboard();
+    /** Edits the selected entry (entry 0 when none is) in the entry editor. */
+    void HistoryEdit();
+    /** Deletes the selected entry; an emptied list keeps one empty entry. */
+    void HistoryDelete();
+    /** Asks, then removes every entry and empties Now and Ago. */
+    void HistoryClearAll();
+    /** Hides the window; it keeps its entries, place and size. */
+    void CloseHistory();
+
+Q_SIGNALS:
+    void statusChanged(const QString& text);
+    /** The window is to be shown (true) or hidden (false). */
+    void visibilityRequested(bool shown);
+
+private:
+    // Entry 0 changed: it goes on the clipboard, into Now, and entry 1 into Ago.
+    void putTopOnClipboard();
+
+    Session& m_session;
+    QString m_status;
+};

@@ -1,0 +1,260 @@
+#include "history/HistoryWindow.h"
+
+#include "core/Session.h"
+#include "history/HistoryModel.h"
+#include "history/HistoryOps.h"
+#include "platform/NestingGuard.h"
+#include "platform/Twips.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <functional>
+
+namespace {
+
+// The list's own press handling runs first, so that the status and the menu
+// see the entry under the mouse as selected. A Shift+left press selects that
+// entry and edits it; it never reaches the view, so the click that follows
+// finds no pressed entry.
+class HistoryListView : public QListView
+{
+public:
+    using QListView::QListView;
+
+    std::function<void(Qt::MouseButton button, const QPoint& globalPos)> pressed;
+    std::function<void()> shiftLeftPressed;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && HistoryOps::shiftAlone(event->modifiers())) {
+            const QModelIndex index = indexAt(event->position().toPoint());
+            if (index.isValid()) {
+                setCurrentIndex(index);
+            }
+            event->accept();
+            shiftLeftPressed();
+            return;
+        }
+        QListView::mousePressEvent(event);
+        pressed(event->button(), event->globalPosition().toPoint());
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        // The second press of a Shift double-click would open a second editor.
+        if (event->button() == Qt::LeftButton && HistoryOps::shiftAlone(event->modifiers())) {
+            event->accept();
+            return;
+        }
+        QListView::mouseDoubleClickEvent(event);
+    }
+};
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setGeometry(twips::rect(l, t, w, h));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(Session& session, HistoryOps& ops, QWidget* parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_ops(ops)
+{
+    setObjectName(QStringLiteral("f_ITIRAN"));
+    setWindowTitle(QStringLiteral("履歴一覧"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+
+    Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("編集"), 60, 0, 600, 375);
+    Command2->setDefault(true);
+    Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("削除"), 660, 0, 600, 375);
+    Command3->installEventFilter(this);
+    Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("閉じる"), 1260, 0, 600, 375);
+    QFont small = Command1->font();
+    small.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                       QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
+    small.setPointSizeF(8.25);
+    Command1->setFont(small);
+
+    auto* view = new HistoryListView(this);
+    List1 = view;
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setGeometry(twips::rect(0, 420, 1935, 2760));
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line per entry, all of one height: the view never measures a text.
+    List1->setUniformItemSizes(true);
+    List1->setWordWrap(false);
+    List1->setTextElideMode(Qt::ElideRight);
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    List1->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_model = new HistoryModel(m_session.history, this);
+    List1->setModel(m_model);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setGeometry(twips::rect(60, 3300, 2235, 195));
+
+    buildMenu();
+
+    connect(Command1, &QPushButton::clicked, &m_ops, &HistoryOps::CloseHistory);
+    connect(Command2, &QPushButton::clicked, &m_ops, &HistoryOps::HistoryEdit);
+    connect(Command3, &QPushButton::clicked, &m_ops, &HistoryOps::HistoryDelete);
+    connect(List1, &QListView::doubleClicked, &m_ops, &HistoryOps::HistoryToClipboard);
+    view->pressed = [this](Qt::MouseButton b, const QPoint& pos) { listPressed(b, pos); };
+    view->shiftLeftPressed = [this] {
+        m_ops.updateStatus();
+        m_ops.HistoryEdit();
+    };
+    connect(&m_ops, &HistoryOps::statusChanged, Label1, &QLabel::setText);
+    connect(&m_ops, &HistoryOps::visibilityRequested, this, &HistoryWindow::setShown);
+
+    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_syncing) {
+            return;
+        }
+        const QModelIndexList rows = List1->selectionModel()->selectedRows();
+        m_session.history.setSelected(rows.isEmpty() ? -1 : rows.first().row());
+    });
+    connect(&m_session.history, &HistoryList::selectionChanged, this, &HistoryWindow::showSelection);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &HistoryWindow::showSelection);
+
+    setMinimumSize(twips::toPx(MinOuterWidth - twips::FrameWidth), twips::toPx(MinOuterHeight - twips::FrameHeight));
+    resize(twips::toPx(ClientWidth), twips::toPx(ClientHeight));
+    move(twips::toPx(DesignLeft), twips::toPx(DesignTop));
+    showSelection();
+}
+
+void HistoryWindow::buildMenu()
+{
+    mnuLIST_BOX = new QMenu(this);
+    mnuLIST_BOX->setObjectName(QStringLiteral("mnuLIST_BOX"));
+    mnuLIST_BOX->setTitle(QStringLiteral("一覧リストのﾒﾆｭｰ"));
+    auto item = [this](const char* name, const QString& caption, void (HistoryOps::*op)()) {
+        QAction* a = mnuLIST_BOX->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, &m_ops, op);
+    };
+    auto separator = [this](const char* name) {
+        mnuLIST_BOX->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
+    // "$" is an ordinary character in these captions; "&" marks the access key.
+    item("mnuCLOSE", QStringLiteral("閉じる($Q)"), &HistoryOps::CloseHistory);
+    separator("mnuBlank2");
+    item("mnuDEL", QStringLiteral("削除($D)"), &HistoryOps::HistoryDelete);
+    item("mnuALL_Del", QStringLiteral("全て削除(&Z)"), &HistoryOps::HistoryClearAll);
+    separator("mnuBlank1");
+    item("mnuEDIT", QStringLiteral("編集(&E)"), &HistoryOps::HistoryEdit);
+}
+
+void HistoryWindow::listPressed(Qt::MouseButton button, const QPoint& globalPos)
+{
+    m_ops.updateStatus();
+    if (button != Qt::RightButton) {
+        return;
+    }
+    // Pending events run once before the menu opens.
+    QCoreApplication::processEvents();
+    NestingGuard::Scope scope(m_session.guard);
+    mnuLIST_BOX->exec(globalPos);
+}
+
+void HistoryWindow::showSelection()
+{
+    m_syncing = true;
+    const int i = m_session.history.selected();
+    QItemSelectionModel* selection = List1->selectionModel();
+    if (i < 0) {
+        selection->clearSelection();
+    } else {
+        const QModelIndex index = m_model->index(i);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        List1->scrollTo(index);
+    }
+    m_syncing = false;
+}
+
+void HistoryWindow::setShown(bool shown)
+{
+    if (!shown) {
+        hide();
+        return;
+    }
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void HistoryWindow::reject()
+{
+    m_ops.CloseHistory();
+}
+
+void HistoryWindow::closeEvent(QCloseEvent* event)
+{
+    // The close box only hides: the list is the program's history.
+    event->ignore();
+    m_ops.CloseHistory();
+}
+
+bool HistoryWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Command3 &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && HistoryOps::shiftAlone(mouse->modifiers())) {
+            // The button never goes down, so the release that follows is no
+            // click: a Cancel must not delete an entry after all.
+            m_ops.HistoryClearAll();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void HistoryWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    applyResizeRule();
+}
+
+void HistoryWindow::applyResizeRule()
+{
+    // The target's rule works on the outer size; ours adds its frame to the
+    // client size, so the client layout is the designed one whatever our frame.
+    const int clientWidth = twips::fromPx(width());
+    const int clientHeight = twips::fromPx(height());
+    const int outerWidth = clientWidth + twips::FrameWidth;
+    const int outerHeight = clientHeight + twips::FrameHeight;
+    const int labelHeight = twips::fromPx(Label1->height());
+    const int listTop = twips::fromPx(List1->y());
+    int listWidth = qMin(outerWidth - 110, clientWidth);
+    // The target's list box dropped its partial last line, which kept the
+    // label inside the window; we keep it inside by the same bound.
+    int listHeight = qMin(outerHeight - 800 - labelHeight, clientHeight - listTop - 30 - labelHeight);
+    if (listWidth <= 0 || listHeight <= 0) {
+        return;
+    }
+    List1->resize(twips::toPx(listWidth), twips::toPx(listHeight));
+    Label1->move(Label1->x(), List1->y() + List1->height() + twips::toPx(30));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+
+class HistoryModel;
+class HistoryOps;
+class QLabel;
+class QListView;
+class QMenu;
+class QPushButton;
+class Session;
+
+// f_ITIRAN, the history window: the list of past clipboard texts and its
+// commands. It lives for the whole run and is only ever hidden; the commands
+// themselves are HistoryOps.
+class HistoryWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    // Twips. The designed client area, and the smallest outer size the target
+    // allowed, which our frame turns into a client minimum.
+    static constexpr int ClientWidth = 1950;
+    static constexpr int ClientHeight = 3570;
+    static constexpr int MinOuterWidth = 2040;
+    static constexpr int MinOuterHeight = 1425;
+    static constexpr int DesignLeft = 1095;
+    static constexpr int DesignTop = 3015;
+
+    HistoryWindow(Session& session, HistoryOps& ops, QWidget* parent = nullptr);
+
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QListView* List1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QMenu* mnuLIST_BOX = nullptr;
+
+    /** Esc and the cancel button: CloseHistory, never a plain hide. */
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenu();
+    void applyResizeRule();
+    void showSelection();
+    void listPressed(Qt::MouseButton button, const QPoint& globalPos);
+    void setShown(bool shown);
+
+    Session& m_session;
+    HistoryOps& m_ops;
+    HistoryModel* m_model = nullptr;
+    bool m_syncing = false;
+};

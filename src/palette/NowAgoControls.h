@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+class HistoryOps;
+class QAction;
+class QMenu;
+class QPushButton;
+class QWidget;
+class Session;
+
+// The Now and Ago buttons of the main window: Ago swaps the two texts, Now
+// shows the info window, and a Shift or right press reaches the history
+// commands for entry 0 (Now) or entry 1 (Ago).
+class NowAgoControls : public QObject
+{
+    Q_OBJECT
+public:
+    struct InfoTexts
+    {
+        QString uptime;
+        QString count;
+        QString folder;
+    };
+
+    /** `menuParent` carries the pop-up menu; it may be null in tests. */
+    NowAgoControls(Session& session, HistoryOps& ops, QWidget* menuParent, QObject* parent = nullptr);
+    ~NowAgoControls() override;
+
+    /** Clicks go to ShowInfo and SwapNowAgo; presses are watched here. */
+    void attach(QPushButton* b_Now, QPushButton* b_Aao);
+
+    /** The uptime as "８３．４５６ 秒": seconds in full-width digits, three places at most. */
+    static QString uptimeText(quint32 ticks);
+    /** The history count as "25個". */
+    static QString countText(int count);
+    InfoTexts infoTexts() const;
+
+    /** Click on Now: the Now label re-reads the clipboard, then the info window. */
+    void ShowInfo();
+    /** Click on Ago: Now and Ago change places and the new Now goes on the clipboard. */
+    void SwapNowAgo();
+
+    /** A press on Now or Ago; true when it was taken here and must not reach
+     *  the button (a Shift+left press consumes the click that would follow). */
+    bool nowPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
+    bool agoPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
+
+    QMenu* mnuRIGHT_Button() const { return m_menu; }
+    QAction* menuAction(const QString& objectName) const;
+
+    // How the info window and the pop-up menu are shown; tests replace them.
+    std::function<void(const InfoTexts& texts)> showInfoWindow;
+    std::function<void(const QPoint& globalPos)> popupMenu;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool pressed(int entry, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
+
+    Session& m_session;
+    HistoryOps& m_ops;
+    QWidget* m_menuParent = nullptr;
+    QMenu* m_menu = nullptr;
+    bool m_ownsMenu = false;
+    QPushButton* m_now = nullptr;
+    QPushButton* m_ago = nullptr;
+};

@@ -1,0 +1,64 @@
+#include "history/HistoryModel.h"
+
+#include "history/HistoryList.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+struct LineCase
+{
+    const char* name;
+    QString entry;
+    QString line;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DisplayLine : public ::testing::TestWithParam<LineCase>
+{
+};
+
+TEST_P(DisplayLine, ShowsOneBoundedLine)
+{
+    EXPECT_EQ(HistoryModel::displayLine(GetParam().entry), GetParam().line);
+}
+
+const QString longText = QString(300, QLatin1Char('x'));
+// A surrogate pair standing across the cut stays whole.
+const QString pairAtCut = QString(255, QLatin1Char('x')) + QStringLiteral("😀tail");
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DisplayLine,
+    ::testing::Values(LineCase{"Empty", QString(), QString()},
+                      LineCase{"OneLine", QStringLiteral("こんにちは"), QStringLiteral("こんにちは")},
+                      LineCase{"CrLf", QStringLiteral("一行目\r\n二行目"), QStringLiteral("一行目 …")},
+                      LineCase{"LoneLf", QStringLiteral("a\nb"), QStringLiteral("a …")},
+                      LineCase{"StartsWithBreak", QStringLiteral("\r\nb"), QStringLiteral(" …")},
+                      LineCase{"Long", longText, QString(256, QLatin1Char('x')) + QStringLiteral(" …")},
+                      LineCase{"PairAtCut", pairAtCut,
+                               QString(255, QLatin1Char('x')) + QStringLiteral("😀 …")}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST(HistoryModelTest, FollowsTheListAndKeepsTheFullText)
+{
+    HistoryList list;
+    HistoryModel model(list);
+    EXPECT_EQ(model.rowCount(), 0);
+    const QString big = QStringLiteral("top\r\n") + QString(1 << 20, QLatin1Char('y'));
+    list.append(big);
+    list.append(QStringLiteral("b"));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0)).toString(), QStringLiteral("top …"));
+    EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("b"));
+    EXPECT_EQ(list.at(0), big);
+    list.removeAt(0);
+    EXPECT_EQ(model.rowCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+#include "history/HistoryWindow.h"
+
+#include "history/HistoryOps.h"
+
+#include "Fakes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+class HistoryWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeSession> m_f;
+    std::unique_ptr<HistoryOps> m_ops;
+    std::unique_ptr<HistoryWindow> m_window;
+
+    Session& session() { return m_f->session; }
+
+    void fill(const QStringList& entries)
+    {
+        for (const QString& e : entries) {
+            session().history.append(e);
+        }
+        m_f->fakes.clipboard.text = entries.value(0);
+        session().state.LastClip = entries.value(0);
+        session().nowAgo.setNow(entries.value(0));
+        session().nowAgo.setAgo(entries.value(1));
+    }
+
+    QPoint rowCenter(int row) const
+    {
+        return m_window->List1->visualRect(m_window->List1->model()->index(row, 0)).center();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_f = std::make_unique<FakeSession>();
+        m_ops = std::make_unique<HistoryOps>(session());
+        m_window = std::make_unique<HistoryWindow>(session(), *m_ops);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_ops.reset();
+        m_f.reset();
+    }
+
+    void controlsAndCaptions()
+    {
+        HistoryWindow& w = *m_window;
+        QCOMPARE(w.objectName(), QStringLiteral("f_ITIRAN"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("履歴一覧"));
+        QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+        QCOMPARE(w.pos(), QPoint(1095 / 15, 3015 / 15));
+
+        const struct
+        {
+            const char* name;
+            QString caption;
+            bool isDefault;
+        } buttons[] = {{"Command2", QStringLiteral("編集"), true},
+                       {"Command3", QStringLiteral("削除"), false},
+                       {"Command1", QStringLiteral("閉じる"), false}};
+        for (const auto& b : buttons) {
+            auto* button = w.findChild<QPushButton*>(QString::fromLatin1(b.name));
+            QVERIFY2(button, b.name);
+            QCOMPARE(button->text(), b.caption);
+            QCOMPARE(button->isDefault(), b.isDefault);
+            QVERIFY(!button->autoDefault() || b.isDefault);
+        }
+        QCOMPARE(w.Command1->font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(w.Command1->font().pointSizeF(), 8.25);
+        QVERIFY(w.findChild<QListView*>(QStringLiteral("List1")));
+        auto* status = w.findChild<QLabel*>(QStringLiteral("Label1"));
+        QVERIFY(status);
+        QCOMPARE(status->textFormat(), Qt::PlainText);
+
+        QMenu* menu = w.findChild<QMenu*>(QStringLiteral("mnuLIST_BOX"));
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), QStringLiteral("一覧リストのﾒﾆｭｰ"));
+        QStringList seen;
+        for (QAction* a : menu->actions()) {
+            seen << a->objectName() + QLatin1Char('=') + (a->isSeparator() ? QStringLiteral("-") : a->text());
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("mnuCLOSE=閉じる($Q)"), QStringLiteral("mnuBlank2=-"),
+                                    QStringLiteral("mnuDEL=削除($D)"), QStringLiteral("mnuALL_Del=全て削除(&Z)"),
+                                    QStringLiteral("mnuBlank1=-"), QStringLiteral("mnuEDIT=編集(&E)")}));
+    }
+
+    void resizeKeepsTheMinimumAndTheLabelBelowTheList()
+    {
+        HistoryWindow& w = *m_window;
+        // Outer 2040 x 1425 twips less the target's frame.
+        QCOMPARE(w.minimumSize(), QSize((2040 - 120) / 15, (1425 - 435) / 15));
+        w.show();
+        w.resize(10, 10);
+        QTRY_VERIFY(w.width() >= w.minimumWidth() && w.height() >= w.minimumHeight());
+
+        for (const QSize size : {QSize(300, 400), w.minimumSize(), QSize(130, 238)}) {
+            w.resize(size);
+            QTRY_COMPARE(w.size(), size);
+            QCOMPARE(w.List1->width(), size.width());
+            QCOMPARE(w.Label1->y(), w.List1->y() + w.List1->height() + 2);
+            QVERIFY(w.Label1->geometry().bottom() < size.height());
+        }
+    }
+
+    void shiftPressOnDeleteAsksAndItsClickDeletesNothing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("cancel") << int(MessageBoxes::Cancel) << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("ok") << int(MessageBoxes::Ok) << QStringList{};
+    }
+
+    void shiftPressOnDeleteAsksAndItsClickDeletesNothing()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, after);
+        fill({QStringLiteral("a"), QStringLiteral("b")});
+        session().history.setSelected(1);
+        m_f->fakes.boxes.answers = {answer};
+        QTest::mouseClick(m_window->Command3, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(m_f->fakes.boxes.shown.size(), size_t(1));
+        QCOMPARE(session().history.items(), after);
+        QCOMPARE(session().state.answer.value(), QString::number(answer));
+    }
+
+    void clickOnDeleteDeletesTheSelectedEntry()
+    {
+        fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        session().history.setSelected(1);
+        QTest::mouseClick(m_window->Command3, Qt::LeftButton);
+        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        QCOMPARE(m_f->fakes.boxes.shown.size(), size_t(0));
+    }
+
+    void closeBoxAndEscOnlyHide()
+    {
+        fill({QStringLiteral("a"), QStringLiteral("b")});
+        QPointer<HistoryWindow> w = m_window.get();
+        m_ops->ToggleHistory();
+        QVERIFY(w->isVisible());
+        QVERIFY(session().state.ItiranShown);
+
+        QVERIFY(!w->close());
+        QVERIFY(w);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!session().state.ItiranShown);
+        QCOMPARE(session().history.count(), 2);
+
+        m_ops->ToggleHistory();
+        QVERIFY(w->isVisible());
+        QTest::keyClick(w->List1, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!session().state.ItiranShown);
+    }
+
+    void toggleSelectsTheTopAndShowsTheStatus()
+    {
+        fill({QStringLiteral("0123456789\r\n"), QStringLiteral("b")});
+        session().history.setSelected(1);
+        m_ops->ToggleHistory();
+        QCOMPARE(m_window->Label1->text(), QStringLiteral("12文字：0番目選択"));
+        QCOMPARE(m_window->List1->selectionModel()->selectedRows().value(0).row(), 0);
+    }
+
+    void listShowsOneLinePerEntryAndMirrorsTheSelection()
+    {
+        fill({QStringLiteral("一行目\r\n二行目"), QStringLiteral("b"), QStringLiteral("c")});
+        QCOMPARE(m_window->List1->model()->data(m_window->List1->model()->index(0, 0)).toString(),
+                 QStringLiteral("一行目 …"));
+        m_window->show();
+        QTest::mouseClick(m_window->List1->viewport(), Qt::LeftButton, Qt::NoModifier, rowCenter(2));
+        QCOMPARE(session().history.selected(), 2);
+        QCOMPARE(m_window->Label1->text(), QStringLiteral("1文字：2番目選択"));
+        session().history.setSelected(1);
+        QCOMPARE(m_window->List1->selectionModel()->selectedRows().value(0).row(), 1);
+    }
+
+    void doubleClickPutsTheEntryOnTop()
+    {
+        fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        m_window->show();
+        // What a double-click delivers: a click, then a double-click press and its release.
+        QWidget* viewport = m_window->List1->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(2));
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(2));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(2));
+        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(m_f->fakes.clipboard.text, QStringLiteral("c"));
+        QCOMPARE(session().history.selected(), 0);
+    }
+
+    void shiftPressOnTheListEditsThePressedEntry()
+    {
+        fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        QStringList shown;
+        session().hooks.ShowEditor = [&shown](QString& text) {
+            shown << text;
+            text = QStringLiteral("C");
+            return true;
+        };
+        m_window->show();
+        QTest::mouseClick(m_window->List1->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCenter(2));
+        QCOMPARE(shown, QStringList{QStringLiteral("c")});
+        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("C")}));
+        QCOMPARE(m_window->Label1->text(), QStringLiteral("1文字：2番目選択"));
+    }
+
+    void rightPressOpensTheMenuOverTheList()
+    {
+        fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        m_window->show();
+        QString opened;
+        int depth = -1;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                opened = popup->objectName();
+                depth = session().guard.depth();
+                auto* menu = qobject_cast<QMenu*>(popup);
+                QAction* del = menu ? menu->findChild<QAction*>(QStringLiteral("mnuDEL")) : nullptr;
+                popup->close();
+                if (del) {
+                    del->trigger();
+                }
+            }
+        });
+        poll.start();
+        QTest::mousePress(m_window->List1->viewport(), Qt::RightButton, Qt::NoModifier, rowCenter(1));
+        QCOMPARE(opened, QStringLiteral("mnuLIST_BOX"));
+        QCOMPARE(depth, 1);
+        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    }
+};
+
+QTEST_MAIN(HistoryWindowTest)
+#include "HistoryWindowTest.moc"
