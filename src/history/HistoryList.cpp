@@ -2,9 +2,14 @@
 
 void HistoryList::insert(int i, const QString& text)
 {
-    m_items.insert(qBound(0, i, count()), text);
-    // A list box keeps its selection on the same index when items are inserted.
+    const int at = qBound(0, i, count());
+    m_items.insert(at, text);
     Q_EMIT changed();
+    // The selection stays on the entry the user chose, not on its old index.
+    if (m_selected >= at) {
+        ++m_selected;
+        Q_EMIT selectionChanged(m_selected);
+    }
 }
 
 void HistoryList::removeAt(int i)

@@ -272,3 +272,15 @@ TEST(HistoryOpsShift, OnlyShiftWithoutCtrlOrAltCounts)
 }
 
 } // namespace
+
+TEST(HistoryListSelection, FollowsTheSelectedEntryWhenANewTextArrivesAbove)
+{
+    HistoryList list;
+    for (const char* t : {"c", "b", "a"}) {
+        list.insert(0, QString::fromLatin1(t));
+    }
+    list.setSelected(1);
+    list.insert(0, QStringLiteral("new"));
+    EXPECT_EQ(list.selected(), 2);
+    EXPECT_EQ(list.at(list.selected()), QStringLiteral("b"));
+}
