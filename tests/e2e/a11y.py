@@ -13,6 +13,12 @@ def walk(node, depth=0):
     try:
         item = {"role": node.getRoleName(), "name": node.name or "", "children": []}
         try:
+            import pyatspi
+            e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            item["extents"] = [e.x, e.y, e.width, e.height]
+        except Exception:
+            pass
+        try:
             states = node.getState()
             import pyatspi
             item["showing"] = states.contains(pyatspi.STATE_SHOWING)

@@ -243,6 +243,25 @@ def texts(tree, role=None):
     return found
 
 
+def nodes(tree, role=None, name=None):
+    """Every node of a dumped tree with that role (and name), in order."""
+    found = []
+
+    def visit(node):
+        if (role is None or node["role"] == role) and (name is None or node["name"] == name):
+            found.append(node)
+        for child in node["children"]:
+            visit(child)
+    for root in tree:
+        visit(root)
+    return found
+
+
+def centre(node):
+    x, y, w, h = node["extents"]
+    return x + w // 2, y + h // 2
+
+
 class DesktopTest(unittest.TestCase):
     """Each case on a desktop of its own."""
 
