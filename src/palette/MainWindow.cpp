@@ -88,7 +88,8 @@ MainWindow::MainWindow(QWidget* parent)
     l_Now = label(this, QStringLiteral("l_Now"), 6000, 0, 1170, 210);
     l_Ago = label(this, QStringLiteral("l_Ago"), 6000, 240, 1170, 210);
     for (QLabel* l : {l_Now, l_Ago}) {
-        l->setAlignment(Qt::AlignCenter);
+        // Centred across, from the top down: a text that wraps keeps its first line whole.
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         l->setWordWrap(true);
     }
     static const int cmdLeft[] = {60, 1080, 2100, 3120, 4140};

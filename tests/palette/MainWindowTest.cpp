@@ -91,6 +91,11 @@ TEST(MainWindow, DesignedClientAreaFontsLineAndTimer)
                 || QFontInfo(f).family().startsWith(QStringLiteral("Noto")))
         << QFontInfo(f).family().toStdString();
 
+    for (QLabel* l : {window.l_Now, window.l_Ago}) {
+        EXPECT_EQ(l->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+        EXPECT_TRUE(l->wordWrap());
+    }
+
     EXPECT_EQ(window.Line1->objectName(), QStringLiteral("Line1"));
     EXPECT_EQ(window.Line1->geometry(), QRect(8, 0, 41, 2));
     EXPECT_EQ(window.Line1->palette().color(QPalette::Window), QColor(Qt::red));
