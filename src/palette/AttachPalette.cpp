@@ -1,8 +1,11 @@
 #include "core/Attach.h"
 
 #include "core/App.h"
+#include "palette/MainWindow.h"
+#include "palette/PaletteControls.h"
 
 void attachPalette(App& app)
 {
-    Q_UNUSED(app);
+    // Owned by the main window, so it goes with it.
+    new PaletteControls(app.session(), *app.F_main());
 }

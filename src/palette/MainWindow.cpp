@@ -1,5 +1,6 @@
 #include "palette/MainWindow.h"
 
+#include "core/Text.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -17,6 +18,8 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
     b->setObjectName(name);
     b->setGeometry(twips::rect(l, t, w, h));
     b->setAutoDefault(false);
+    // Every mouse move over a control has its description.
+    b->setMouseTracking(true);
     return b;
 }
 
@@ -28,7 +31,36 @@ QLabel* label(QWidget* parent, const QString& name, int l, int t, int w, int h)
     // Clipboard texts are shown as typed, never as markup.
     lab->setTextFormat(Qt::PlainText);
     lab->setMouseTracking(true);
+    lab->setAutoFillBackground(true);
+    lab->setBackgroundRole(QPalette::Base);
+    lab->setForegroundRole(QPalette::Text);
     return lab;
+}
+
+QFont snippetFont(const QFont& base)
+{
+    QFont f = base;
+    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
+    f.setPointSizeF(8.25);
+    return f;
+}
+
+// A prefix that lays out quickly however long the text is: the strip shows
+// only a few lines anyway.
+QString boundedPrefix(const QString& text)
+{
+    QString out = text::leftChars(text, MainWindow::StripMaxChars);
+    qsizetype from = 0;
+    for (int line = 0; line < MainWindow::StripMaxLines; ++line) {
+        from = out.indexOf(QLatin1Char('\n'), from);
+        if (from < 0) {
+            return out;
+        }
+        ++from;
+    }
+    out.truncate(from);
+    return out;
 }
 
 } // namespace
@@ -40,7 +72,6 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     setWindowIcon(QIcon(QStringLiteral(":/nurevo.svg")));
     setMouseTracking(true);
-    resize(twips::toPx(ClientWidth), twips::toPx(ClientHeight));
 
     static const int setLeft[] = {60, 720, 1380, 2040};
     static const char16_t* const setCaption[] = {u"（１）", u"（２）", u"（３）", u"（４）"};
@@ -57,43 +88,99 @@ MainWindow::MainWindow(QWidget* parent)
     l_Now = label(this, QStringLiteral("l_Now"), 6000, 0, 1170, 210);
     l_Ago = label(this, QStringLiteral("l_Ago"), 6000, 240, 1170, 210);
     for (QLabel* l : {l_Now, l_Ago}) {
-        l->setAlignment(Qt::AlignCenter);
+        // Centred across, from the top down: a text that wraps keeps its first line whole.
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         l->setWordWrap(true);
-        l->setAutoFillBackground(true);
-        l->setBackgroundRole(QPalette::Base);
-        l->setForegroundRole(QPalette::Text);
     }
     static const int cmdLeft[] = {60, 1080, 2100, 3120, 4140};
+    const QFont small = snippetFont(font());
     for (int i = 0; i < 10; ++i) {
         m_command[i] = button(this, QStringLiteral("Command(%1)").arg(i + 1), QString(), cmdLeft[i % 5],
                               i < 5 ? 360 : 660, 1020, 300);
+        m_command[i]->setFont(small);
     }
     b_Time = button(this, QStringLiteral("b_Time"), QString(), 5460, 600, 1420, 315);
     b_HIDUKE = button(this, QStringLiteral("b_HIDUKE"), QStringLiteral("@"), 6900, 600, 255, 315);
     l_NAIYO = label(this, QStringLiteral("l_NAIYO"), 60, 1020, 7095, 255);
-    l_NAIYO->setAutoFillBackground(true);
-    l_NAIYO->setBackgroundRole(QPalette::Base);
-    l_NAIYO->setForegroundRole(QPalette::Text);
     l_NAIYO->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l_NAIYO->setWordWrap(true);
 
     Line1 = new QFrame(this);
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setFrameShape(QFrame::NoFrame);
     Line1->setAutoFillBackground(true);
+    // A drawn line, not a control: the mouse sees what lies beneath it.
+    Line1->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette red = Line1->palette();
     red.setColor(QPalette::Window, QColor(0xFF, 0x00, 0x00));
     Line1->setPalette(red);
-    Line1->setGeometry(twips::toPx(120), 0, twips::toPx(735 - 120), 2);
+    placeLine1(120, 735);
     Line1->raise();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(20000);
+    Timer1->start();
+
+    // The width never changes; the short height shows both snippet rows and hides the strip.
+    setMinimumSize(twips::toPx(ClientWidth), twips::toPx(ClientHeightShort));
+    setMaximumWidth(twips::toPx(ClientWidth));
+    resize(twips::toPx(ClientWidth), twips::toPx(ClientHeight));
+    fitStrip();
+}
+
+QList<QWidget*> MainWindow::controls() const
+{
+    QList<QWidget*> list;
+    for (QPushButton* b : m_seting) {
+        list << b;
+    }
+    list << b_itiran << b_help << b_SETTEI << b_end << b_Now << b_Aao << l_Now << l_Ago;
+    for (QPushButton* b : m_command) {
+        list << b;
+    }
+    list << b_Time << b_HIDUKE << l_NAIYO;
+    return list;
+}
+
+void MainWindow::applyHeight(bool option2)
+{
+    resize(twips::toPx(ClientWidth), twips::toPx(option2 ? ClientHeightStrip : ClientHeightShort));
+}
+
+void MainWindow::setStripText(const QString& text)
+{
+    const QString shown = boundedPrefix(text);
+    if (l_NAIYO->text() != shown) {
+        l_NAIYO->setText(shown);
+    }
+}
+
+void MainWindow::placeLine1(int x1, int x2)
+{
+    // Two pixels wide along the client's top edge.
+    Line1->setGeometry(twips::toPx(x1), 0, twips::toPx(x2 - x1), 2);
+}
+
+void MainWindow::fitStrip()
+{
+    const int strip = twips::fromPx(height()) - StripOffset;
+    // Too short a window leaves the strip as it was: it lies below the client area then.
+    if (strip >= 0) {
+        l_NAIYO->resize(l_NAIYO->width(), twips::toPx(strip));
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitStrip();
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton) {
+    // Presses a control passes on (a right press on a button) are not the background's.
+    if (event->button() == Qt::RightButton && !childAt(event->position().toPoint())) {
         Q_EMIT backgroundRightPressed(event->globalPosition().toPoint());
     }
     QWidget::mousePressEvent(event);
@@ -101,7 +188,10 @@ void MainWindow::mousePressEvent(QMouseEvent* event)
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    Q_EMIT backgroundMouseMoved();
+    // Moves over a control reach here too when the control passes them on.
+    if (!childAt(event->position().toPoint())) {
+        Q_EMIT backgroundMouseMoved();
+    }
     QWidget::mouseMoveEvent(event);
 }
 

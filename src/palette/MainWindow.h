@@ -20,7 +20,26 @@ public:
     static constexpr int ClientWidth = 7245;
     static constexpr int ClientHeight = 1260;
 
+    // The client heights of the two button-content display choices, in twips:
+    // Option2 shows the hover strip, Option1 (also the minimum) hides it.
+    static constexpr int ClientHeightStrip = 1260;
+    static constexpr int ClientHeightShort = 945;
+    // strip height = client height - StripOffset.
+    static constexpr int StripOffset = 1040;
+    // At most this much of a text is laid out in the strip.
+    static constexpr int StripMaxChars = 2000;
+    static constexpr int StripMaxLines = 60;
+
     explicit MainWindow(QWidget* parent = nullptr);
+
+    /** The height that the button-content display choice gives. */
+    void applyHeight(bool option2);
+    /** Shows `text` in the hover strip, as plain text, by a bounded prefix. */
+    void setStripText(const QString& text);
+    /** The red line from x1 to x2 (twips) along the top edge. */
+    void placeLine1(int x1, int x2);
+    /** Every control that has a hover text, in creation order. */
+    QList<QWidget*> controls() const;
 
     QPushButton* seting(int i) const { return m_seting.at(i - 1); }
     QPushButton* command(int i) const { return m_command.at(i - 1); }
@@ -50,8 +69,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::array<QPushButton*, 4> m_seting{};
     std::array<QPushButton*, 10> m_command{};
+    void fitStrip();
 };

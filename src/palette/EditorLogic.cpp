@@ -1,0 +1,76 @@
+#include "palette/EditorLogic.h"
+
+#include "core/Session.h"
+#include "files/TextCodec.h"
+#include "platform/Clock.h"
+#include "platform/FileDialogs.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace editor {
+
+const char16_t* const SaveFailedMessage = u"何らかのエラーで保存に失敗しました（泣）ごめんね．．．";
+
+static QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString exportName(const QDateTime& now)
+{
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return QLatin1Char('(') + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + twoDigits(d.month())
+        + twoDigits(d.day()) + QLatin1Char('_') + twoDigits(t.hour()) + twoDigits(t.minute()) + twoDigits(t.second())
+        + QStringLiteral(").txt");
+}
+
+bool writeExport(QIODevice& device, const QString& text)
+{
+    const QByteArray bytes = textcodec::encode(text + QStringLiteral("\r\n"));
+    return device.write(bytes) == bytes.size();
+}
+
+bool writeExport(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (!writeExport(file, text)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void exportText(Session& session, QWidget* parent, const QString& text)
+{
+    const QString name = exportName(session.clock.now());
+    const QString remembered = QDir::currentPath();
+    const QString chosen =
+        session.dialogs.saveFileName(parent, remembered, name, QStringLiteral("Text (*.txt)"));
+    // The data files are opened by bare name in the current directory.
+    QDir::setCurrent(remembered);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    if (!writeExport(QDir(remembered).absoluteFilePath(chosen), text)) {
+        session.messageBox(QString::fromUtf16(SaveFailedMessage), 16);
+    }
+}
+
+QString joinLines(const QString& rawDocumentText, const QString& original)
+{
+    QString lineEnd = QStringLiteral("\r\n");
+    if (!original.contains(lineEnd) && original.contains(QLatin1Char('\n'))) {
+        lineEnd = QStringLiteral("\n");
+    }
+    QString out = rawDocumentText;
+    out.replace(QChar::ParagraphSeparator, lineEnd);
+    return out;
+}
+
+} // namespace editor

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class Session;
+
+// The descriptions the hover strip shows for each control of the main window.
+namespace hover {
+
+enum class Target {
+    Background,
+    Strip,
+    Help,
+    End,
+    Settei,
+    Itiran,
+    Hiduke,
+    Time,
+    Now,
+    Ago,
+    Command, // with the button number 1..10
+    Set,     // with the set number 1..4
+};
+
+/** The text for `target` (and its button or set number) as the session and
+ *  `today` give it at this moment. */
+QString text(Target target, int index, const Session& session, const QDate& today);
+
+QString itiran(const QString& historyLimitText);
+QString hiduke(const QDate& today);
+QString time(const QDate& today);
+QString now(const QString& nowText);
+QString ago(const QString& agoText);
+QString command(int button, const QString& snippet);
+QString set(int set);
+
+} // namespace hover

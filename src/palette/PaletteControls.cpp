@@ -1,0 +1,142 @@
+#include "palette/PaletteControls.h"
+
+#include "core/Session.h"
+#include "palette/EntryEditor.h"
+#include "palette/MainWindow.h"
+#include "platform/NestingGuard.h"
+#include "platform/Tray.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+
+PaletteControls::PaletteControls(Session& session, MainWindow& window)
+    : QObject(&window)
+    , m_session(session)
+    , m_window(window)
+    , m_palette(session, *this)
+    , m_editor(new EntryEditor(session, &window))
+{
+    using hover::Target;
+    const std::pair<QWidget*, Target> fixed[] = {
+        {window.b_itiran, Target::Itiran}, {window.b_help, Target::Help},     {window.b_SETTEI, Target::Settei},
+        {window.b_end, Target::End},       {window.b_Now, Target::Now},       {window.l_Now, Target::Now},
+        {window.b_Aao, Target::Ago},       {window.l_Ago, Target::Ago},       {window.b_Time, Target::Time},
+        {window.b_HIDUKE, Target::Hiduke}, {window.l_NAIYO, Target::Strip},
+    };
+    for (const auto& [w, target] : fixed) {
+        m_targets.insert(w, {target, 0});
+    }
+    for (int i = 1; i <= 4; ++i) {
+        m_targets.insert(window.seting(i), {Target::Set, i});
+        connect(window.seting(i), &QPushButton::clicked, this, [this, i] { m_palette.setClicked(i); });
+    }
+    for (int i = 1; i <= 10; ++i) {
+        m_targets.insert(window.command(i), {Target::Command, i});
+        connect(window.command(i), &QPushButton::clicked, this, [this, i] { m_palette.click(i); });
+    }
+    for (auto it = m_targets.cbegin(); it != m_targets.cend(); ++it) {
+        it.key()->installEventFilter(this);
+    }
+    connect(&window, &MainWindow::backgroundMouseMoved, this,
+            [this] { m_palette.hover(hover::Target::Background); });
+    connect(&session.tray, &Tray::mouseActivity, this, [this] { m_palette.trayActivity(); });
+    buildMenu();
+
+    Hooks& h = session.hooks;
+    h.RefreshButtons = [this] { m_palette.RefreshButtons(); };
+    h.ShowEditor = [this](QString& text) { return m_editor->ShowEditor(text); };
+    h.applyMainHeight = [this] { m_window.applyHeight(m_session.settings.option2()); };
+}
+
+PaletteControls::~PaletteControls()
+{
+    // The hooks must not outlive what they call.
+    Hooks& h = m_session.hooks;
+    h.RefreshButtons = nullptr;
+    h.ShowEditor = nullptr;
+    h.applyMainHeight = nullptr;
+}
+
+void PaletteControls::buildMenu()
+{
+    m_menu = new QMenu(&m_window);
+    m_menu->setObjectName(QStringLiteral("mnuRIGHT_Button"));
+    m_menu->setTitle(QStringLiteral("ボタンの右クリック用ﾒﾆｭｰ"));
+    const std::pair<const char*, QString> entries[] = {
+        {"mnuCLIP_in", QStringLiteral("クリップボードへ")},
+        {"mnuButton_TOUROKU", QStringLiteral("現内容をボタンに登録")},
+        {"mnuBUTTON_clear", QStringLiteral("ボタン内容消去")},
+        {"mnuButton_EDIT", QStringLiteral("編集")},
+    };
+    void (SnippetPalette::*const commands[])() = {&SnippetPalette::mnuCLIP_in, &SnippetPalette::mnuButton_TOUROKU,
+                                                  &SnippetPalette::mnuBUTTON_clear, &SnippetPalette::mnuButton_EDIT};
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = m_menu->addAction(entries[i].second);
+        a->setObjectName(QString::fromLatin1(entries[i].first));
+        const auto command = commands[i];
+        connect(a, &QAction::triggered, this, [this, command] { (m_palette.*command)(); });
+    }
+}
+
+bool PaletteControls::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto it = m_targets.constFind(watched);
+    if (it == m_targets.cend()) {
+        return false;
+    }
+    const Hovered hovered = it.value();
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        m_palette.hover(hovered.target, hovered.index);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (hovered.target == hover::Target::Command) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            return m_palette.press(hovered.index, mouse->button(), mouse->modifiers(),
+                                   mouse->globalPosition().toPoint());
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void PaletteControls::setCommandCaption(int button, const QString& caption)
+{
+    m_window.command(button)->setText(caption);
+}
+
+void PaletteControls::focusCommand(int button)
+{
+    m_window.command(button)->setFocus();
+}
+
+void PaletteControls::focusSet(int set)
+{
+    m_window.seting(set)->setFocus();
+}
+
+void PaletteControls::placeLine1(int x1, int x2)
+{
+    m_window.placeLine1(x1, x2);
+}
+
+void PaletteControls::setStripText(const QString& text)
+{
+    m_window.setStripText(text);
+}
+
+void PaletteControls::popupButtonMenu(const QPoint& globalPos)
+{
+    // The date stamp window hosts this menu: it exists, hidden, from its first showing on.
+    if (m_session.hooks.ensureDateWindow) {
+        m_session.hooks.ensureDateWindow();
+    }
+    NestingGuard::Scope scope(m_session.guard);
+    m_menu->exec(globalPos);
+}

@@ -1,0 +1,188 @@
+#include "palette/SnippetPalette.h"
+
+#include "core/Session.h"
+#include "core/Text.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr int CaptionChars = 8;
+
+Qt::KeyboardModifiers shiftState(Qt::KeyboardModifiers modifiers)
+{
+    // Only Shift, Ctrl and Alt take part in the exact combination.
+    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+}
+
+} // namespace
+
+SnippetPalette::SnippetPalette(Session& session, PaletteView& view)
+    : m_session(session)
+    , m_view(view)
+{
+}
+
+int SnippetPalette::snippetIndex(int button) const
+{
+    return AppState::buttonIndex(button, m_session.state.SetNo);
+}
+
+QString SnippetPalette::snippet(int button) const
+{
+    const int n = snippetIndex(button);
+    return n >= 1 && n <= AppState::ButtonCount ? m_session.state.ButtonText.at(n) : QString();
+}
+
+void SnippetPalette::store(int button, const QString& text)
+{
+    const int n = snippetIndex(button);
+    if (n < 1 || n > AppState::ButtonCount) {
+        return;
+    }
+    m_session.state.ButtonText.at(n) = text;
+    m_view.setCommandCaption(button, text::leftChars(text, CaptionChars));
+}
+
+void SnippetPalette::RefreshButtons()
+{
+    for (int i = 1; i <= 10; ++i) {
+        m_view.setCommandCaption(i, text::leftChars(snippet(i), CaptionChars));
+    }
+}
+
+void SnippetPalette::click(int button)
+{
+    // Clearing and setting as one change of owner: the clipboard then holds
+    // this text alone, and the watch sees one change.
+    m_session.clipboard.clearAndSetText(snippet(button));
+}
+
+bool SnippetPalette::press(int button, Qt::MouseButton mouseButton, Qt::KeyboardModifiers modifiers,
+                           const QPoint& globalPos)
+{
+    m_session.state.MenuButton = button;
+    if (mouseButton == Qt::RightButton) {
+        if (Settings::checked(m_session.settings.Right_CHK)) {
+            click(button);
+            m_view.focusCommand(button);
+        } else {
+            m_view.popupButtonMenu(globalPos);
+        }
+        return true;
+    }
+    if (mouseButton != Qt::LeftButton) {
+        return true;
+    }
+    const Qt::KeyboardModifiers shift = shiftState(modifiers);
+    if (shift == Qt::ShiftModifier) {
+        edit(button);
+        // Copying the snippet after the edit or the cancel would surprise the user.
+        return true;
+    }
+    if (shift == Qt::ControlModifier) {
+        registerClipboard(button);
+    }
+    return false;
+}
+
+void SnippetPalette::registerClipboard(int button)
+{
+    // A registration the user asks for may take a password manager's text.
+    const Clipboard::Read read = m_session.clipboard.readText(Clipboard::Secrets::Allow);
+    if (!read.ok) {
+        // An owner that does not answer must not wipe the stored snippet.
+        return;
+    }
+    store(button, read.text);
+}
+
+void SnippetPalette::edit(int button)
+{
+    QString text = snippet(button);
+    if (!m_session.hooks.ShowEditor) {
+        return;
+    }
+    if (m_session.hooks.ShowEditor(text)) {
+        store(button, text);
+    }
+}
+
+void SnippetPalette::mnuCLIP_in()
+{
+    if (const std::optional<int> b = m_session.state.MenuButton) {
+        click(*b);
+        m_view.focusCommand(*b);
+    }
+}
+
+void SnippetPalette::mnuButton_TOUROKU()
+{
+    if (const std::optional<int> b = m_session.state.MenuButton) {
+        registerClipboard(*b);
+    }
+}
+
+void SnippetPalette::mnuBUTTON_clear()
+{
+    if (const std::optional<int> b = m_session.state.MenuButton) {
+        store(*b, QString());
+    }
+}
+
+void SnippetPalette::mnuButton_EDIT()
+{
+    if (const std::optional<int> b = m_session.state.MenuButton) {
+        edit(*b);
+    }
+}
+
+void SnippetPalette::selectSet(int set)
+{
+    m_session.state.SetNo = set;
+    const int x1 = SetLeft[set - 1];
+    m_view.placeLine1(x1, x1 + SetWidth);
+    RefreshButtons();
+}
+
+void SnippetPalette::setClicked(int set)
+{
+    selectSet(set);
+}
+
+void SnippetPalette::setHovered(int set)
+{
+    if (m_session.state.HoverSet == set) {
+        return;
+    }
+    m_session.state.HoverSet = set;
+    m_view.focusSet(set);
+    selectSet(set);
+    if (m_session.settings.option2()) {
+        writeStrip(hover::set(set));
+    }
+}
+
+void SnippetPalette::hover(hover::Target target, int index)
+{
+    if (target == hover::Target::Set) {
+        setHovered(index);
+        return;
+    }
+    if (!m_session.settings.option2()) {
+        return;
+    }
+    writeStrip(hover::text(target, index, m_session, m_session.clock.now().date()));
+}
+
+void SnippetPalette::trayActivity()
+{
+    if (m_session.settings.option2()) {
+        writeStrip(QString());
+    }
+}
+
+void SnippetPalette::writeStrip(const QString& text)
+{
+    m_view.setStripText(text);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "palette/HoverTexts.h"
+
+#include <QPoint>
+#include <QString>
+
+class Session;
+
+// What the snippet palette shows on the main window; the window implements it.
+class PaletteView
+{
+public:
+    virtual ~PaletteView() = default;
+    virtual void setCommandCaption(int button, const QString& caption) = 0;
+    virtual void focusCommand(int button) = 0;
+    virtual void focusSet(int set) = 0;
+    /** Puts the red line from x1 to x2 (twips) along the top edge. */
+    virtual void placeLine1(int x1, int x2) = 0;
+    virtual void setStripText(const QString& text) = 0;
+    /** The button menu at `globalPos`, modal; its commands call back in. */
+    virtual void popupButtonMenu(const QPoint& globalPos) = 0;
+};
+
+// The snippet buttons, the set buttons, the button menu's commands and the
+// hover strip: the behaviour of the palette, over the session's state.
+class SnippetPalette
+{
+public:
+    SnippetPalette(Session& session, PaletteView& view);
+
+    /** Captions the ten buttons from the current set. */
+    void RefreshButtons();
+
+    /** Click (mouse or keyboard) on snippet button `button`. */
+    void click(int button);
+    /** A mouse press on snippet button `button`. True when the press is
+     *  used up and must not go on to become a click. */
+    bool press(int button, Qt::MouseButton mouseButton, Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
+
+    // The button menu's commands, on MenuButton in the set current now.
+    void mnuCLIP_in();
+    void mnuButton_TOUROKU();
+    void mnuBUTTON_clear();
+    void mnuButton_EDIT();
+
+    void setClicked(int set);
+    /** The mouse moved over set button `set`. */
+    void setHovered(int set);
+
+    /** The mouse moved over `target` (not a set button). */
+    void hover(hover::Target target, int index = 0);
+    /** Mouse activity over the tray icon. */
+    void trayActivity();
+
+    static constexpr int SetLeft[4] = {60, 720, 1380, 2040};
+    static constexpr int SetWidth = 615;
+
+private:
+    int snippetIndex(int button) const;
+    QString snippet(int button) const;
+    void store(int button, const QString& text);
+    void registerClipboard(int button);
+    void edit(int button);
+    void selectSet(int set);
+    void writeStrip(const QString& text);
+
+    Session& m_session;
+    PaletteView& m_view;
+};
