@@ -18,8 +18,8 @@ DateWindow::DateWindow(Session& session, QWidget* parent)
     setObjectName(QStringLiteral("f_DATA"));
     setWindowTitle(QStringLiteral("いろいろな様式日付"));
     // A fixed dialog frame with a close box only, kept out of the taskbar.
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(QIcon(QStringLiteral(":/nurevo.svg")));
     setFixedSize(twips::toPx(ClientWidth), twips::toPx(ClientHeight));
 

@@ -62,8 +62,8 @@ SettingsDialog::SettingsDialog(Session& session, QWidget* parent)
 {
     setObjectName(QStringLiteral("f_SETTEI"));
     setWindowTitle(QStringLiteral("Nurevoの設定"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(QIcon(QStringLiteral(":/nurevo.svg")));
     setFixedSize(twips::toPx(ClientWidth), twips::toPx(ClientHeight));
     move(twips::toPx(1020), twips::toPx(1530));

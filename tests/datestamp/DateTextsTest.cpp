@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Screen, PlacementTest,
                          ::testing::Values(PlacementRow{"top", 0, 0}, PlacementRow{"justAboveAThird", 2985, 2985},
                                            PlacementRow{"atAThird", 3000, 3000 - 5880 + 1695},
                                            PlacementRow{"bottom", 7305, 7305 - 5880 + 1695}),
-                         [](const ::testing::TestParamInfo<PlacementRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PlacementRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Placement, TheThirdIsCountedFromTheScreensOwnTop)
 {

@@ -84,7 +84,8 @@ TEST_F(SettingsDialogTest, EveryControlCaptionAndPlace)
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Nurevoの設定"));
     EXPECT_EQ(d->size(), QSize(twips::toPx(5790), twips::toPx(6645)));
     EXPECT_EQ(d->pos(), QPoint(twips::toPx(1020), twips::toPx(1530)));
-    EXPECT_EQ(d->Label1->text(), QStringLiteral("設定可能な項目を表示しています。\r\n「設定の更新」ボタンにより反映されます。\r\n"));
+    EXPECT_EQ(d->Label1->text(),
+              QStringLiteral("設定可能な項目を表示しています。\r\n「設定の更新」ボタンにより反映されます。\r\n"));
     struct Row
     {
         const char* name;
