@@ -1,0 +1,43 @@
+#include "datestamp/DateTexts.h"
+
+#include "datestamp/DatePieces.h"
+
+namespace datetexts {
+
+QStringList captions(const QDate& date)
+{
+    const DatePieces p = DatePieces::of(date);
+    const QString nen = QStringLiteral("年");
+    const QString tuki = QStringLiteral("月");
+    const QString hi = QStringLiteral("日");
+    const QString heisei = QStringLiteral("平成");
+    return {
+        p.Y + QLatin1Char('/') + p.MM + QLatin1Char('/') + p.DD,
+        p.Y + nen + p.MM + tuki + p.DD + hi,
+        p.YY + QLatin1Char('_') + p.MM + QLatin1Char('_') + p.DD,
+        p.LongDate,
+        heisei + p.H + nen + p.MM + tuki + p.DD + hi,
+        QLatin1Char('H') + p.H + nen + p.MM + tuki + p.DD + hi,
+        heisei + p.H + nen + p.M + tuki + p.D + hi,
+        QLatin1Char('H') + p.H + nen + p.M + tuki + p.D + hi,
+        p.W + QStringLiteral("曜日"),
+        datetext::fullWidth(heisei + p.H) + nen + datetext::fullWidth(p.M) + tuki + datetext::fullWidth(p.D) + hi,
+        datetext::fullWidth(p.Y) + nen + datetext::fullWidth(p.MM) + tuki + datetext::fullWidth(p.DD) + hi,
+        p.YY + p.MM + p.DD,
+    };
+}
+
+QPoint placement(const QPoint& mainTopLeft, const QSize& mainOuter, const QSize& dateOuter, int screenTop,
+                 int screenHeight)
+{
+    // 6900 is the left of the "@" button in the main window's client area.
+    const int left = mainTopLeft.x() + 6900 - dateOuter.width();
+    int top = mainTopLeft.y();
+    // At or below a third of the screen height the window opens upwards.
+    if (3 * (top - screenTop) >= screenHeight) {
+        top = top - dateOuter.height() + mainOuter.height();
+    }
+    return QPoint(left, top);
+}
+
+} // namespace datetexts

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class Session;
+
+// What the settings dialog does beyond showing the options: the history
+// limit's check and its effect on the history and the main window.
+namespace settingslogic {
+
+constexpr int LimitMin = 5;
+constexpr int LimitMax = 99;
+
+/** The numeric value of a text: blanks skipped, the longest leading number
+ *  taken (sign, digits, a fraction, an exponent), 0 when it does not begin
+ *  with a number. */
+double numericValue(const QString& text);
+/** The value rounded to the nearest whole number, a half to the even one. */
+double roundHalfEven(double value);
+
+/** Whether a typed character may reach the history limit's box: digits and
+ *  backspace only. */
+bool acceptsTypedChar(QChar c);
+
+/** "設定の更新": checks the limit in `rireki_MAX` (5..99, else the message and
+ *  false), then makes it the working limit, trims the history to it from its
+ *  end and sets the main window's height. True when the dialog may hide. */
+bool confirm(Session& session);
+
+QString limitMessage();
+
+} // namespace settingslogic
