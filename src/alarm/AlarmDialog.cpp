@@ -104,7 +104,9 @@ AlarmDialog::AlarmDialog(Session& session, QWidget* parent)
         });
         Check1[i] = box;
     }
-    Label4 = label(this, QStringLiteral("Label4"), QString(), 720, 1320, 1155, 195);
+    // Up to the minutes box, so that "から" is not cut in fonts wider than
+    // the designed one.
+    Label4 = label(this, QStringLiteral("Label4"), QString(), 720, 1320, 1980 - 720, 195);
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(true);

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 AlarmNotification::AlarmNotification(Answer& answer, QWidget* parent)
     : QDialog(parent)
@@ -114,4 +115,22 @@ void AlarmNotification::closeEvent(QCloseEvent* event)
     if (isVisible()) {
         answerWith(closeAnswer());
     }
+}
+
+bool AlarmNotification::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked && isVisible()) {
+        // A modal window opened while the alarm waits: come back above it as
+        // the newest modal window, so the alarm stays answerable.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && windowModality() != Qt::ApplicationModal) {
+                hide();
+                setWindowModality(Qt::ApplicationModal);
+                show();
+                raise();
+                activateWindow();
+            }
+        });
+    }
+    return QDialog::event(event);
 }

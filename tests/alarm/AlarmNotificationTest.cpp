@@ -2,6 +2,7 @@
 
 #include "core/Answer.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -85,6 +86,23 @@ TEST_F(AlarmNotificationTest, AboveAModalWindowItIsModalItself)
     EXPECT_TRUE(window.isVisible());
     window.Command1->click();
     EXPECT_EQ(answer.value(), QStringLiteral("cmd1"));
+    modal.hide();
+}
+
+TEST_F(AlarmNotificationTest, AModalWindowOpenedLaterDoesNotBlockIt)
+{
+    window.setSoundButtons(true);
+    window.setTopMost(1);
+    window.showModeless();
+    QDialog modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), &window);
+    window.Command2->click();
+    EXPECT_EQ(answer.value(), QStringLiteral("cmd2"));
     modal.hide();
 }
 
