@@ -186,7 +186,9 @@ TEST_P(AlarmClockNoWaveTest, BeepsThreeTimesAndOffersOneButton)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, AlarmClockNoWaveTest, ::testing::Values("", "/no/such/file.wav"),
-                         [](const auto& info) { return info.index == 0 ? std::string("Empty") : std::string("Missing"); });
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("Empty") : std::string("Missing");
+                         });
 
 TEST_F(AlarmClockTest, TheNotificationTextNamesTheMinute)
 {
