@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QDateTime;
+class Session;
+
+// The notification window as the alarm check drives it.
+class AlarmNotificationView
+{
+public:
+    virtual ~AlarmNotificationView() = default;
+    /** Label1's text (lines joined by CR LF). */
+    virtual void setMessage(const QString& text) = 0;
+    /** Captions and state of the two buttons for a playing or a silent alarm. */
+    virtual void setSoundButtons(bool playing) = 0;
+    /** SetTopMost on the window: on top (1) or not (0); shows it in both cases. */
+    virtual void setTopMost(int mode) = 0;
+    virtual void showModeless() = 0;
+    virtual void hideWindow() = 0;
+};
+
+// CheckAlarm: the clock caption, the once-a-minute comparison of the six rows,
+// and the notification that plays the sound and waits for `Answer`.
+class AlarmClock : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int DefaultPollMs = 1000;
+
+    AlarmClock(Session& session, AlarmNotificationView& view, QObject* parent = nullptr);
+
+    /** Receives the clock button's caption. */
+    std::function<void(const QString&)> setClockCaption;
+    /** Called when the end of a notification changed the rows (Check1(0)). */
+    std::function<void()> rowsChanged;
+
+    /** The Timer1 tick, the check at start-up and after the alarm dialog. May be
+     *  entered again while a notification waits. */
+    void CheckAlarm();
+
+    /** "hh:nn", with " ♪ON" while an alarm is on. */
+    QString clockCaption() const;
+    static QString minuteOf(const QDateTime& t);
+    static QString notificationText(const QString& minute);
+    /** A row is due in `minute` when it is enabled and its time names that minute. */
+    bool isDue(int row, const QString& minute) const;
+    bool anyDue(const QString& minute) const;
+
+    /** How often a waiting notification looks at the clock for a later alarm. */
+    void setPollInterval(int ms) { m_pollMs = ms; }
+    /** Notifications waiting now (nested ones count each). */
+    int waiting() const { return m_waiting; }
+
+private:
+    QString now() const;
+    void refreshCaption();
+    void startNotification();
+    /** Waits for `Answer`; true when a later alarm asks for a restart instead. */
+    bool waitForAnswer(const QString& notificationMinute);
+    void endNotification();
+
+    Session& m_session;
+    AlarmNotificationView& m_view;
+    int m_pollMs = DefaultPollMs;
+    int m_waiting = 0;
+};

@@ -1,0 +1,206 @@
+#include "alarm/AlarmSettings.h"
+
+#include "alarm/AlarmRows.h"
+#include "core/AppState.h"
+#include "core/Session.h"
+#include "platform/Clock.h"
+#include "platform/FileDialogs.h"
+
+#include <QDir>
+#include <QTime>
+
+#include <cmath>
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+}
+
+// A whole field value (hour or minute) in `lo`..`hi`, or nothing.
+std::optional<int> wholeIn(const QString& text, int lo, int hi)
+{
+    const double r = std::nearbyint(AlarmSettings::numericValue(text));
+    if (!(r >= lo && r <= hi)) {
+        return std::nullopt;
+    }
+    return int(r);
+}
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QStringList AlarmSettings::minutesList()
+{
+    return {QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("10"),
+            QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("60")};
+}
+
+QString AlarmSettings::shortTime(const QDateTime& now)
+{
+    return now.time().toString(QStringLiteral("HH:mm"));
+}
+
+QString AlarmSettings::label4Text(const QDateTime& now)
+{
+    return QStringLiteral("今 (") + shortTime(now) + QStringLiteral(") から");
+}
+
+double AlarmSettings::numericValue(const QString& text)
+{
+    // Blanks may stand anywhere in the number ("1 5" is 15), as the old number
+    // reader allowed; they are dropped first, then the longest number is read.
+    QString s;
+    for (QChar c : text) {
+        if (!isBlank(c)) {
+            s += c;
+        }
+    }
+    auto digitAt = [&s](qsizetype i) {
+        return i < s.size() && s.at(i) >= QLatin1Char('0') && s.at(i) <= QLatin1Char('9');
+    };
+    auto signAt = [&s](qsizetype i) {
+        return i < s.size() && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+'));
+    };
+    qsizetype i = 0;
+    if (signAt(i)) {
+        ++i;
+    }
+    const qsizetype intStart = i;
+    while (digitAt(i)) {
+        ++i;
+    }
+    bool any = i > intStart;
+    if (i < s.size() && s.at(i) == QLatin1Char('.')) {
+        const qsizetype fracStart = ++i;
+        while (digitAt(i)) {
+            ++i;
+        }
+        any = any || i > fracStart;
+    }
+    if (!any) {
+        return 0;
+    }
+    if (i < s.size() && (s.at(i) == QLatin1Char('e') || s.at(i) == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (signAt(j)) {
+            ++j;
+        }
+        if (digitAt(j)) {
+            while (digitAt(j)) {
+                ++j;
+            }
+            i = j;
+        }
+    }
+    const QString number = s.left(i);
+    bool ok = false;
+    const double v = number.toDouble(&ok);
+    if (ok) {
+        return v;
+    }
+    // Only an exponent out of a double's range is refused here: a tiny number
+    // reads as 0, a huge one as infinite, which callers treat as no number.
+    if (number.contains(QLatin1String("e-"), Qt::CaseInsensitive)) {
+        return 0;
+    }
+    return number.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL;
+}
+
+int AlarmSettings::minutesAhead(const QString& comboText)
+{
+    const double v = numericValue(comboText);
+    if (!std::isfinite(v)) {
+        return 0;
+    }
+    // Reduced in floating point first, so no value can overflow an integer.
+    double r = std::fmod(std::nearbyint(v), double(MinutesPerDay));
+    if (r < 0) {
+        r += MinutesPerDay;
+    }
+    return int(r) % MinutesPerDay;
+}
+
+std::optional<AlarmSettings::Error> AlarmSettings::applyRows(AppState& state, AlarmRows& rows,
+                                                            const QDateTime& now)
+{
+    state.AlarmOn = false;
+    if (rows.Check1[0] != 0) {
+        const QTime t = now.time();
+        const int total = (t.hour() * 60 + t.minute() + minutesAhead(rows.Combo1)) % MinutesPerDay;
+        rows.Text1[0] = QString::number(total / 60);
+        rows.Text2[0] = QString::number(total % 60);
+        state.AlarmOn = true;
+    }
+    for (int i = 0; i < AlarmRows::Count; ++i) {
+        const std::optional<int> h = wholeIn(rows.Text1[i], 0, 23);
+        if (!h) {
+            return Error{i, Field::Hour};
+        }
+        const std::optional<int> m = wholeIn(rows.Text2[i], 0, 59);
+        if (!m) {
+            return Error{i, Field::Minute};
+        }
+        state.AlarmTime[i] = twoDigits(*h) + QLatin1Char(':') + twoDigits(*m) + QStringLiteral(":00");
+        if (rows.Check1[i] != 0) {
+            state.AlarmOn = true;
+        }
+    }
+    return std::nullopt;
+}
+
+QString AlarmSettings::errorText(const Error& error)
+{
+    return QStringLiteral("セット番号 (") + QString::number(error.row)
+           + (error.field == Field::Hour ? QStringLiteral(") の時間の設定が無効な値です")
+                                         : QStringLiteral(") の分の設定が無効な値です"));
+}
+
+QString AlarmSettings::errorTitle()
+{
+    return QStringLiteral("アラーム設定エラー");
+}
+
+bool AlarmSettings::ApplyAlarmSettings(Session& session)
+{
+    const std::optional<Error> error = applyRows(session.state, session.alarm, session.clock.now());
+    if (error) {
+        session.messageBox(errorText(*error), ErrorStyle, errorTitle());
+        return false;
+    }
+    return true;
+}
+
+QString AlarmSettings::waveFilter()
+{
+    return QStringLiteral("Wav形式音楽ファイル (*.wav)");
+}
+
+void AlarmSettings::ChooseWave(Session& session, QWidget* parent)
+{
+    // The data files are read and written in the current directory, whatever
+    // folder the chooser visited.
+    const QString remembered = QDir::currentPath();
+    const QString chosen = session.dialogs.openFileName(parent, remembered, session.alarm.wav_NAME, waveFilter());
+    // Kept as chosen: file names are case-sensitive here.
+    if (!chosen.isEmpty()) {
+        session.alarm.wav_NAME = chosen;
+    }
+    QDir::setCurrent(remembered);
+}
+
+std::pair<QString, QString> AlarmSettings::boxesForTime(const QString& timeText)
+{
+    for (const QString& format : {QStringLiteral("H:m:s"), QStringLiteral("H:m")}) {
+        const QTime t = QTime::fromString(timeText.trimmed(), format);
+        if (t.isValid()) {
+            return {twoDigits(t.hour()), twoDigits(t.minute())};
+        }
+    }
+    return {};
+}
