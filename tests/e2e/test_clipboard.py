@@ -96,6 +96,19 @@ class ClipboardWatch(DesktopTest):
         self.assertEqual(n.terminate(), 0)
         self.assertNotIn("hunter2", read_text_file(n.path("nurevo_KAKO.txt")))
 
+    def test_an_owner_that_never_answers_does_not_freeze_the_program(self):
+        n = self.start()
+        n.open_main()
+        self.d.copy("before the silent owner")
+        n.wait_title("before the silent owner")
+        self.d.offer("--text", "never delivered", "--silent")
+        # Qt's own read would hang for 15 s; ours gives up after one second,
+        # so the next copy is recorded well before that.
+        time.sleep(0.2)
+        self.d.copy("after the silent owner")
+        n.wait_title("after the silent owner", timeout=8)
+        self.assertTrue(n.alive())
+
 
 class Tray(DesktopTest):
     def test_left_press_on_the_tray_icon_opens_the_main_window(self):
