@@ -27,6 +27,13 @@ e2e: build
 bench: build
 	bash bench/run.sh $(BUILD)
 
+# Each file reader under libFuzzer for FUZZ_SECONDS (60 by default), in its own clang build.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DNUREVO_FUZZ=ON -DBUILD_TESTING=OFF \
+	  -DNUREVO_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz
+
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
 

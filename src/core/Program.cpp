@@ -2,6 +2,8 @@
 
 #include "core/App.h"
 #include "core/DesktopPlatform.h"
+#include "core/Exits.h"
+#include "core/SignalBridge.h"
 #include "core/SingleInstance.h"
 
 #include <QApplication>
@@ -9,6 +11,8 @@
 #include <QFont>
 #include <QIcon>
 #include <QSessionManager>
+
+#include <csignal>
 
 int runProgram(QApplication& application)
 {
@@ -38,6 +42,19 @@ int runProgram(QApplication& application)
     App app(platform.platform());
     QObject::connect(&instance, &SingleInstance::wakeRequested, &app, &App::raiseMainWindow);
     app.session().hooks.releaseInstance = [&instance] { instance.release(); };
+
+    // An end from outside (kill, hang-up, Ctrl+C, logout) saves like the tray menu's
+    // end, once, from the event loop; nobody is there to read a message then.
+    Exits* exits = app.findChild<Exits*>();
+    SignalBridge signalBridge;
+    if (exits) {
+        QObject::connect(&signalBridge, &SignalBridge::received, exits,
+                         [exits] { exits->SaveAllAndEnd(Exits::Origin::Outside); });
+        signalBridge.install({SIGTERM, SIGHUP, SIGINT});
+        // Queued: the session manager gets its answer before the process ends.
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, exits,
+                         [exits] { exits->SaveAllAndEnd(Exits::Origin::Outside); }, Qt::QueuedConnection);
+    }
     app.StartUp();
     return QApplication::exec();
 }

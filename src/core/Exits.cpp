@@ -1,0 +1,155 @@
+#include "core/Exits.h"
+
+#include "core/Session.h"
+#include "platform/Tray.h"
+
+#include <cstdio>
+
+Exits::Exits(Session& session, ExitActions actions, QObject* parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_actions(std::move(actions))
+{
+}
+
+QString Exits::saveQuestion()
+{
+    return QStringLiteral("【常駐解除】\r\n\r\n"
+                          "この作業により、通常通り変更を保存して、常駐を解除後、終了します。\r\n"
+                          "よろしいですか？");
+}
+
+QString Exits::noSaveQuestion()
+{
+    return QStringLiteral("【変更を保存せず終了】\r\n\r\n"
+                          "この作業により、起動開始からの設定やボタンの内容変更を保存しないで、終了します。\r\n"
+                          "よろしいですか？");
+}
+
+QString Exits::failureMessage(const QList<FileFailure>& failures)
+{
+    QString text = QStringLiteral("【保存できませんでした】\r\n\r\n"
+                                  "次のファイルを書き込めませんでした。以前の内容のまま残っています。\r\n");
+    for (const FileFailure& f : failures) {
+        text += QStringLiteral("\r\n　") + f.file;
+    }
+    text += QStringLiteral("\r\n\r\nこのまま終了します。");
+    return text;
+}
+
+void Exits::hideSideWindows()
+{
+    Session& s = m_session;
+    if (!Settings::checked(s.settings.NoHideRIREKI_CHK)) {
+        s.state.ItiranShown = false;
+        if (s.hooks.hideHistory) {
+            s.hooks.hideHistory();
+        }
+    }
+    s.state.DataShown = false;
+    if (s.hooks.hideDateWindow) {
+        s.hooks.hideDateWindow();
+    }
+}
+
+void Exits::endButtonClicked()
+{
+    hideSideWindows();
+    if (m_actions.hideMain) {
+        m_actions.hideMain();
+    }
+}
+
+bool Exits::endButtonPressed(int button, int shift, const QPoint& globalPos)
+{
+    if (button == RightButton) {
+        if (m_actions.popupTrayMenu) {
+            m_actions.popupTrayMenu(globalPos);
+        }
+        return true;
+    }
+    if (button != LeftButton) {
+        return false;
+    }
+    if (shift == (ShiftMask | CtrlMask)) {
+        exitWithoutSaving();
+        return true;
+    }
+    if (shift == ShiftMask) {
+        if (m_session.messageBox(saveQuestion(), 33) == 1) {
+            SaveAllAndEnd(Origin::User);
+        }
+        return true;
+    }
+    return false;
+}
+
+void Exits::closeBoxPressed()
+{
+    endButtonClicked();
+}
+
+void Exits::releaseInstance()
+{
+    if (!m_released && m_session.hooks.releaseInstance) {
+        m_session.hooks.releaseInstance();
+    }
+    m_released = true;
+}
+
+void Exits::end(int exitCode)
+{
+    releaseInstance();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (m_actions.endProcess) {
+        m_actions.endProcess(exitCode);
+    }
+}
+
+void Exits::SaveAllAndEnd(Origin origin)
+{
+    if (m_ending) {
+        // The files are written; only the failure message was still open.
+        end(1);
+        return;
+    }
+    m_ending = true;
+    Session& s = m_session;
+    if (m_actions.stopEverything) {
+        m_actions.stopEverything();
+    }
+    s.state.ItiranShown = false;
+    if (s.hooks.hideHistory) {
+        s.hooks.hideHistory();
+    }
+    const QList<FileFailure> failures = m_actions.writeFiles ? m_actions.writeFiles() : QList<FileFailure>();
+    s.tray.remove();
+    for (const FileFailure& f : failures) {
+        std::fprintf(stderr, "nurevo: could not write %s: %s\n", qPrintable(f.file), qPrintable(f.reason));
+    }
+    if (!failures.isEmpty() && origin == Origin::User) {
+        if (m_actions.hideAllWindows) {
+            m_actions.hideAllWindows();
+        }
+        // The files are final now: a second start may take over while the message is open.
+        releaseInstance();
+        s.messageBox(failureMessage(failures), 16);
+    }
+    end(failures.isEmpty() ? 0 : 1);
+}
+
+void Exits::exitWithoutSaving()
+{
+    if (m_session.messageBox(noSaveQuestion(), 33) != 1) {
+        if (m_actions.hideMain) {
+            m_actions.hideMain();
+        }
+        return;
+    }
+    if (m_actions.stopEverything) {
+        m_actions.stopEverything();
+    }
+    m_session.tray.remove();
+    end(0);
+}

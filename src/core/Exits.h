@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+class Session;
+
+// A data file that could not be written at exit, and why.
+struct FileFailure
+{
+    QString file;
+    QString reason;
+};
+
+// What the exit paths do to the running program; the App fills them with the
+// real windows and the real end of the process, tests with recorders.
+struct ExitActions
+{
+    // Stops the clipboard watch and every timer, so that nothing else runs.
+    std::function<void()> stopEverything;
+    std::function<void()> hideMain;
+    // Hides every window of the program.
+    std::function<void()> hideAllWindows;
+    // Writes the palette, settings and history files, in that order.
+    std::function<QList<FileFailure>()> writeFiles;
+    // The tray menu at a screen position.
+    std::function<void(const QPoint&)> popupTrayMenu;
+    // Ends the process at once, from however deep inside nested event loops.
+    std::function<void(int exitCode)> endProcess;
+};
+
+// Hiding to the tray and the ways to end the program: the hide button, the
+// close box, save and exit, exit without saving.
+class Exits : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Origin {
+        // The user chose to end (tray menu, Shift + the hide button).
+        User,
+        // Signals, logout: nobody is there to read a message.
+        Outside,
+    };
+
+    // The mouse buttons and shift states a press reports.
+    static constexpr int LeftButton = 1;
+    static constexpr int RightButton = 2;
+    static constexpr int ShiftMask = 1;
+    static constexpr int CtrlMask = 2;
+    static constexpr int AltMask = 4;
+
+    Exits(Session& session, ExitActions actions, QObject* parent = nullptr);
+
+    /** The Click of `b_end`: hides the main window to the tray. */
+    void endButtonClicked();
+    /** The MouseDown of `b_end`. True when the press opened a question or a menu and
+     *  so is used up: the click that would follow must not hide the window too. */
+    bool endButtonPressed(int button, int shift, const QPoint& globalPos);
+    /** The close box of `F_main`: hides and refuses the close. */
+    void closeBoxPressed();
+
+    /** Writes the three files, removes the tray icon and ends the process. A second
+     *  request while a failure message is open ends at once. */
+    void SaveAllAndEnd(Origin origin = Origin::User);
+    /** Asks; Cancel hides the main window, OK ends without writing anything. */
+    void exitWithoutSaving();
+
+    static QString saveQuestion();
+    static QString noSaveQuestion();
+    static QString failureMessage(const QList<FileFailure>& failures);
+
+private:
+    void hideSideWindows();
+    void releaseInstance();
+    void end(int exitCode);
+
+    Session& m_session;
+    ExitActions m_actions;
+    bool m_ending = false;
+    bool m_released = false;
+};

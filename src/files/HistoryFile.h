@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class HistoryList;
+class QIODevice;
+struct AppState;
+struct Settings;
+
+// "nurevo_KAKO.txt": the history, oldest first, each text followed by a separator line.
+namespace historyfile {
+
+inline const QString FileName = QStringLiteral("nurevo_KAKO.txt");
+inline const QString Header = QStringLiteral("Nurevo　過去のクリップ内容　byTobimaru");
+inline const QString Separator = QStringLiteral("*+#$%!+-=ago_Divide");
+// The limit start-up supplies when the settings file gave none.
+constexpr int DefaultLimit = 50;
+
+/** The limit the reader tests: the one the settings file gave, else the default. */
+int readLimit(const AppState& state, const Settings& settings);
+/** The whole file as text; `items` position 0 is the newest. */
+QString format(const QStringList& items);
+
+/** Inserts each stored record at position 0; nothing when `limit` is below 2. Stops at the
+ *  first fault and keeps what it inserted. */
+void read(QIODevice& device, HistoryList& history, int limit);
+bool write(QIODevice& device, const QStringList& items, QString* error = nullptr);
+
+void load(const QString& path, HistoryList& history, int limit);
+bool save(const QString& path, const QStringList& items, QString* error = nullptr);
+
+} // namespace historyfile

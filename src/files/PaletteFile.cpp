@@ -1,0 +1,82 @@
+#include "files/PaletteFile.h"
+
+#include "core/Maker.h"
+#include "core/Text.h"
+#include "files/TextFile.h"
+
+#include <QFile>
+
+namespace palettefile {
+
+QString separator(int set, int button)
+{
+    return Marker + QStringLiteral("%1_%2").arg(set, 2, 10, QLatin1Char('0')).arg(button, 2, 10, QLatin1Char('0'));
+}
+
+QString format(const Buttons& buttons)
+{
+    QString out = Header + textfile::Crlf;
+    for (int s = 1; s <= 4; ++s) {
+        for (int b = 1; b <= 10; ++b) {
+            out += buttons[AppState::buttonIndex(b, s)] + textfile::Crlf;
+            out += separator(s, b) + textfile::Crlf;
+        }
+    }
+    out += Footer + textfile::Crlf;
+    out += QStringLiteral("Support:") + maker::supportPage() + textfile::Crlf;
+    return out;
+}
+
+void read(QIODevice& device, Buttons& buttons)
+{
+    QString text;
+    if (!textfile::readText(device, &text)) {
+        return;
+    }
+    const QStringList lines = textfile::splitLines(text);
+    QString collected;
+    // Line 1 is the header, whatever it holds.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (!line.contains(Marker)) {
+            collected += line + textfile::Crlf;
+            continue;
+        }
+        // The set stands in characters 16 and 17 of the line, the button in its last two.
+        const qsizetype length = text::charCount(line);
+        const double set = textfile::val(text::leftChars(text::midChars(line, 16), 2));
+        const double button = textfile::val(text::midChars(line, qMax<qsizetype>(1, length - 1)));
+        int k = 0;
+        if (!textfile::toInt(button + set * 10 - 10, &k) || k < 1 || k > AppState::ButtonCount) {
+            return;
+        }
+        // Nothing collected: a separator right after the header or another separator.
+        if (collected.size() < 2) {
+            return;
+        }
+        collected.chop(2);
+        buttons[k] = collected;
+        collected.clear();
+    }
+    // What follows the last separator (the closing lines) never becomes an entry.
+}
+
+bool write(QIODevice& device, const Buttons& buttons, QString* error)
+{
+    return textfile::writeBytes(device, textfile::encodeFile(format(buttons)), error);
+}
+
+void load(const QString& path, Buttons& buttons)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        read(file, buttons);
+    }
+}
+
+bool save(const QString& path, const Buttons& buttons, QString* error)
+{
+    return textfile::saveFile(path, textfile::encodeFile(format(buttons)), error);
+}
+
+} // namespace palettefile

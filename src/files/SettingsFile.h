@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+class Session;
+
+// "nurevo_SET.ini": 46 lines, a label before each value, values at fixed line
+// numbers. Lines 1-32 are in print form, lines 33-46 in write form.
+namespace settingsfile {
+
+inline const QString FileName = QStringLiteral("nurevo_SET.ini");
+
+// What the writer needs to know of a window; positions and sizes in twips.
+struct WindowPlace
+{
+    bool present = false;
+    int left = 0;
+    int top = 0;
+    bool minimized = false;
+    // Outer size, the target's frame included.
+    int outerWidth = 0;
+    int outerHeight = 0;
+};
+
+struct Windows
+{
+    WindowPlace main;
+    WindowPlace history;
+    int screenWidth = 0;
+    int screenHeight = 0;
+};
+
+// What the reader does to the windows; positions in twips.
+struct Effects
+{
+    std::function<void(int left, int top)> moveMain;
+    std::function<void(int left, int top)> moveHistory;
+    std::function<void()> applyMainHeight;
+};
+
+/** The hour and minute boxes for a time text: "hh" and "nn", or 12 and 00 when the
+ *  text is not a time of day. */
+std::pair<QString, QString> hourAndMinute(const QString& time);
+
+/** The whole file as text from the current state. */
+QString format(const Session& session, const Windows& windows);
+
+/** Applies the lines in order; the first fault (a missing line, a value out of range)
+ *  ends the reading, and what was applied stays. */
+void read(QIODevice& device, Session& session, const Effects& effects);
+bool write(QIODevice& device, const Session& session, const Windows& windows, QString* error = nullptr);
+
+void load(const QString& path, Session& session, const Effects& effects);
+bool save(const QString& path, const Session& session, const Windows& windows, QString* error = nullptr);
+
+} // namespace settingsfile

@@ -1,0 +1,261 @@
+#include "files/TextFile.h"
+
+#include "files/TextCodec.h"
+
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <cmath>
+#include <limits>
+
+namespace textfile {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+}
+
+} // namespace
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text.at(i) != QLatin1Char('\r')) {
+            continue;
+        }
+        lines.append(text.mid(start, i - start));
+        if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) {
+            ++i;
+        }
+        start = i + 1;
+    }
+    if (start < n) {
+        lines.append(text.mid(start));
+    }
+    return lines;
+}
+
+double val(const QString& text)
+{
+    // Blanks are skipped everywhere inside the number, as people type "1 000".
+    QString digits;
+    bool sign = false;
+    bool point = false;
+    bool any = false;
+    for (const QChar c : text) {
+        if (isBlank(c)) {
+            continue;
+        }
+        if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && !sign && !any && !point) {
+            sign = true;
+            digits.append(c);
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            digits.append(c);
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            any = true;
+            digits.append(c);
+        } else {
+            break;
+        }
+    }
+    if (!any) {
+        return 0;
+    }
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    return ok ? v : 0;
+}
+
+double roundHalfEven(double value)
+{
+    const double lower = std::floor(value);
+    const double diff = value - lower;
+    if (diff > 0.5) {
+        return lower + 1;
+    }
+    if (diff < 0.5) {
+        return lower;
+    }
+    return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+}
+
+bool toInt(double value, int* out)
+{
+    const double r = roundHalfEven(value);
+    if (!(r >= std::numeric_limits<int>::min() && r <= std::numeric_limits<int>::max())) {
+        return false;
+    }
+    *out = int(r);
+    return true;
+}
+
+QString plainNumber(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        return QString::number(qint64(value));
+    }
+    QString s = QString::number(value, 'f', 6);
+    while (s.endsWith(QLatin1Char('0'))) {
+        s.chop(1);
+    }
+    if (s.endsWith(QLatin1Char('.'))) {
+        s.chop(1);
+    }
+    return s;
+}
+
+QString printNumber(double value)
+{
+    const QString digits = plainNumber(std::fabs(value));
+    return (value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + digits + QLatin1Char(' ');
+}
+
+QString writeText(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+LineReader::LineReader(QString text)
+    : m_text(std::move(text))
+{
+}
+
+bool LineReader::atLineEnd() const
+{
+    return atEnd() || m_text.at(m_pos) == QLatin1Char('\r');
+}
+
+void LineReader::consumeLineEnd()
+{
+    if (atEnd()) {
+        return;
+    }
+    if (m_text.at(m_pos) == QLatin1Char('\r')) {
+        ++m_pos;
+        if (!atEnd() && m_text.at(m_pos) == QLatin1Char('\n')) {
+            ++m_pos;
+        }
+    }
+}
+
+bool LineReader::readLine(QString* line)
+{
+    if (atEnd()) {
+        return false;
+    }
+    const qsizetype start = m_pos;
+    while (!atLineEnd()) {
+        ++m_pos;
+    }
+    *line = m_text.mid(start, m_pos - start);
+    consumeLineEnd();
+    return true;
+}
+
+bool LineReader::readField(QString* field)
+{
+    if (atEnd()) {
+        return false;
+    }
+    while (!atLineEnd() && (m_text.at(m_pos) == QLatin1Char(' ') || m_text.at(m_pos) == QLatin1Char('\t'))) {
+        ++m_pos;
+    }
+    auto endsField = [this] { return atLineEnd() || m_text.at(m_pos) == QLatin1Char(','); };
+    if (!atLineEnd() && m_text.at(m_pos) == QLatin1Char('"')) {
+        const qsizetype start = ++m_pos;
+        while (!atLineEnd() && m_text.at(m_pos) != QLatin1Char('"')) {
+            ++m_pos;
+        }
+        *field = m_text.mid(start, m_pos - start);
+        // Whatever stands between the closing mark and the delimiter is dropped.
+        while (!endsField()) {
+            ++m_pos;
+        }
+    } else {
+        const qsizetype start = m_pos;
+        while (!endsField()) {
+            ++m_pos;
+        }
+        *field = m_text.mid(start, m_pos - start);
+        while (field->endsWith(QLatin1Char(' ')) || field->endsWith(QLatin1Char('\t'))) {
+            field->chop(1);
+        }
+    }
+    if (!atEnd() && m_text.at(m_pos) == QLatin1Char(',')) {
+        ++m_pos;
+    } else {
+        consumeLineEnd();
+    }
+    return true;
+}
+
+QByteArray encodeFile(const QString& text)
+{
+    return textcodec::encode(text);
+}
+
+bool readText(QIODevice& device, QString* text)
+{
+    if (!device.isReadable()) {
+        return false;
+    }
+    *text = textcodec::decode(device.readAll());
+    return true;
+}
+
+bool writeBytes(QIODevice& device, const QByteArray& bytes, QString* error)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            if (error) {
+                *error = device.errorString();
+            }
+            return false;
+        }
+        done += qsizetype(n);
+    }
+    return true;
+}
+
+bool saveFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    // Never fall back to writing in place: a failure must leave the old file whole.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) {
+            *error = file.errorString();
+        }
+        return false;
+    }
+    // Qt 6.4's commit() can report success after its own final flush failed (a full
+    // disk, a file size limit), leaving a cut file in place: flush and check first.
+    if (!writeBytes(file, bytes, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        if (error) {
+            *error = file.errorString();
+        }
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) {
+            *error = file.errorString();
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace textfile

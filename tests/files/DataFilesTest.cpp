@@ -1,0 +1,181 @@
+#include "files/DataFiles.h"
+
+#include "FileFixtures.h"
+#include "Fakes.h"
+#include "core/App.h"
+#include "files/HistoryFile.h"
+#include "files/PaletteFile.h"
+#include "files/TextCodec.h"
+#include "files/TextFile.h"
+#include "palette/MainWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class InFolder : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString oldDir = QDir::currentPath();
+    void SetUp() override { QDir::setCurrent(dir.path()); }
+    void TearDown() override { QDir::setCurrent(oldDir); }
+};
+
+// Caps the size of any file this process writes, as a full disk would.
+class FileSizeCap
+{
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit cap = m_old;
+        cap.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &cap);
+    }
+    ~FileSizeCap()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(InFolder, AWriteFailingPartWayLeavesTheOldFileWhole)
+{
+    const QByteArray old = QByteArray("old contents\r\n").repeated(10);
+    put(QStringLiteral("nurevo_KAKO.txt"), old);
+    QStringList big;
+    for (int i = 0; i < 50; ++i) {
+        big << QString(200, QLatin1Char('x'));
+    }
+    QString error;
+    {
+        FileSizeCap cap(4096);
+        EXPECT_FALSE(historyfile::save(QStringLiteral("nurevo_KAKO.txt"), big, &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")), old);
+    EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{QStringLiteral("nurevo_KAKO.txt")}) << "no temporary left";
+    // Without the cap the same write goes through.
+    EXPECT_TRUE(historyfile::save(QStringLiteral("nurevo_KAKO.txt"), big, &error));
+    EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")), textfile::encodeFile(historyfile::format(big)));
+}
+
+TEST_F(InFolder, SaveAllWritesTheRestWhenOneFileFails)
+{
+    // A folder in the palette file's place: that replacement cannot succeed.
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("nurevo_BUTTON.txt")));
+    FakeSession fake;
+    fake.session.history.insert(0, QStringLiteral("A"));
+    const QList<FileFailure> failures = datafiles::saveAll(fake.session, {});
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].file, QStringLiteral("nurevo_BUTTON.txt"));
+    EXPECT_TRUE(QFileInfo(QStringLiteral("nurevo_BUTTON.txt")).isDir());
+    EXPECT_TRUE(QFile::exists(QStringLiteral("nurevo_SET.ini")));
+    EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")),
+              fixtures::cp932Lines({QStringLiteral("\"Nurevo　過去のクリップ内容　byTobimaru\""), QStringLiteral("A"),
+                                    QStringLiteral("*+#$%!+-=ago_Divide")}));
+}
+
+class Cycle : public InFolder
+{
+protected:
+    FakePlatform fakes;
+
+    // One run of the program in the folder: start-up, then the files as the exit writes them.
+    void run(const QString& clipboard)
+    {
+        App app(fakes.platform());
+        fakes.clipboard.text = clipboard;
+        app.StartUp();
+        // Where the exit would find the windows: where the settings file put them.
+        settingsfile::Windows w;
+        w.main = {true, app.session().state.MainX, app.session().state.MainY, false, 7365, 1695};
+        w.history = {false, 0, 0, false, 0, 0};
+        EXPECT_TRUE(datafiles::saveAll(app.session(), w).isEmpty());
+    }
+};
+
+TEST_F(Cycle, AFullHistoryStaysAtItsLimitRunAfterRun)
+{
+    put(QStringLiteral("nurevo_SET.ini"), QByteArray());
+    run(QStringLiteral("first"));
+    // Set the limit to 5 through the file itself.
+    QByteArray settings = contents(QStringLiteral("nurevo_SET.ini"));
+    settings.replace("\"50\"", "\"5\"");
+    put(QStringLiteral("nurevo_SET.ini"), settings);
+    for (int i = 0; i < 8; ++i) {
+        run(QStringLiteral("run %1").arg(i));
+    }
+    HistoryList list;
+    historyfile::load(QStringLiteral("nurevo_KAKO.txt"), list, 50);
+    EXPECT_EQ(list.items(), (QStringList{QStringLiteral("run 7"), QStringLiteral("run 6"), QStringLiteral("run 5"),
+                                         QStringLiteral("run 4"), QStringLiteral("run 3")}));
+}
+
+TEST_F(Cycle, AllThreeFilesComeBackTheSameApartFromTheNewTopEntry)
+{
+    palettefile::Buttons b;
+    b[1] = QStringLiteral("定型文");
+    b[40] = QStringLiteral("最後\r\n");
+    put(QStringLiteral("nurevo_BUTTON.txt"), textfile::encodeFile(palettefile::format(b)));
+    put(QStringLiteral("nurevo_KAKO.txt"),
+        textfile::encodeFile(historyfile::format({QStringLiteral("B"), QStringLiteral("C")})));
+    run(QStringLiteral("A"));
+    // The first run turns the never-set alarm times into 12:00; from then on nothing changes.
+    run(QStringLiteral("A"));
+    const QByteArray palette = contents(QStringLiteral("nurevo_BUTTON.txt"));
+    QByteArray settings = contents(QStringLiteral("nurevo_SET.ini"));
+    run(QStringLiteral("A"));
+    EXPECT_EQ(contents(QStringLiteral("nurevo_BUTTON.txt")), palette);
+    EXPECT_EQ(contents(QStringLiteral("nurevo_SET.ini")), settings);
+    EXPECT_EQ(contents(QStringLiteral("nurevo_BUTTON.txt")), textfile::encodeFile(palettefile::format(b)));
+    HistoryList list;
+    historyfile::load(QStringLiteral("nurevo_KAKO.txt"), list, 50);
+    EXPECT_EQ(list.items(), (QStringList{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"),
+                                         QStringLiteral("B"), QStringLiteral("C")}));
+}
+
+TEST_F(Cycle, LoadAllReadsTheSettingsBeforeTheHistoryAndPlacesTheMainWindow)
+{
+    QStringList lines = textfile::splitLines(textcodec::decode(textfile::encodeFile(
+        settingsfile::format(FakeSession().session, {}))));
+    lines[2] = QStringLiteral(" 1500 ");
+    lines[4] = QStringLiteral(" 750 ");
+    lines[37] = QStringLiteral("\"1\"");
+    put(QStringLiteral("nurevo_SET.ini"), fixtures::cp932Lines(lines));
+    put(QStringLiteral("nurevo_KAKO.txt"), textfile::encodeFile(historyfile::format({QStringLiteral("B")})));
+    App app(fakes.platform());
+    app.session().hooks.LoadAll();
+    EXPECT_EQ(app.F_main()->pos(), QPoint(100, 50));
+    EXPECT_EQ(app.session().state.RirekiMax, 1);
+    EXPECT_TRUE(app.session().history.isEmpty()) << "a limit of 1 loads no record";
+}
+
+} // namespace
