@@ -128,6 +128,9 @@ void App::StartUp()
 
     st.LastClip = current;
     m_watch.start();
+    if (s.hooks.resident) {
+        s.hooks.resident();
+    }
 }
 
 void App::trayLeftPressed()

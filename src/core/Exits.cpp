@@ -123,7 +123,14 @@ void Exits::SaveAllAndEnd(Origin origin)
     if (s.hooks.hideHistory) {
         s.hooks.hideHistory();
     }
+    // The journal first: should a file fail, the next start recovers from it.
+    if (s.hooks.journalFlush) {
+        s.hooks.journalFlush();
+    }
     const QList<FileFailure> failures = m_actions.writeFiles ? m_actions.writeFiles() : QList<FileFailure>();
+    if (failures.isEmpty() && s.hooks.journalRemove) {
+        s.hooks.journalRemove();
+    }
     s.tray.remove();
     for (const FileFailure& f : failures) {
         std::fprintf(stderr, "nurevo: could not write %s: %s\n", qPrintable(f.file), qPrintable(f.reason));
@@ -149,6 +156,10 @@ void Exits::exitWithoutSaving()
     }
     if (m_actions.stopEverything) {
         m_actions.stopEverything();
+    }
+    // The run's changes are to be dropped, the recovered ones with them.
+    if (m_session.hooks.journalRemove) {
+        m_session.hooks.journalRemove();
     }
     m_session.tray.remove();
     end(0);

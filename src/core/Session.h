@@ -52,6 +52,11 @@ struct Hooks
     std::function<void()> ensureDateWindow;
     // Lets go of the one-copy-per-folder lock just before the process ends.
     std::function<void()> releaseInstance;
+    // The recovery journal: write what is pending and stop; remove the file.
+    std::function<void()> journalFlush;
+    std::function<void()> journalRemove;
+    // Start-up is done and the program is resident.
+    std::function<void()> resident;
     // Ends the program, writing the three files first.
     std::function<void()> SaveAllAndEnd;
     // Ends the program without writing anything, after its question.

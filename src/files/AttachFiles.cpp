@@ -2,12 +2,31 @@
 
 #include "core/App.h"
 #include "files/DataFiles.h"
+#include "files/Journal.h"
 #include "files/WindowPlaces.h"
 #include "palette/MainWindow.h"
 
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+QString recoveredMessage()
+{
+    return QStringLiteral("前回はNurevoが正しく終了しなかったため、") + QStringLiteral("\r\n")
+        + QStringLiteral("自動保存されていた内容（ボタンの登録内容・履歴・設定）を復元しました。");
+}
+
+} // namespace
+
 void attachFiles(App& app)
 {
-    app.session().hooks.LoadAll = [&app] {
+    Session& s = app.session();
+    auto* journal = new Journal(
+        s, [&app] { return windowplaces::windowsOf(app.F_main(), app.window(QStringLiteral("f_ITIRAN"))); }, &app);
+    auto recovered = std::make_shared<bool>(false);
+
+    s.hooks.LoadAll = [&app, journal, recovered] {
         settingsfile::Effects effects;
         effects.moveMain = [&app](int left, int top) { windowplaces::moveTo(app.F_main(), left, top); };
         // The history window may not exist yet; it then opens at its designed place.
@@ -19,6 +38,24 @@ void attachFiles(App& app)
                 app.session().hooks.applyMainHeight();
             }
         };
+        // A journal left behind means the last run ended without writing its
+        // files: its contents are newer than theirs.
+        QFile left(Journal::fileName());
+        if (left.open(QIODevice::ReadOnly) && Journal::restore(left.readAll(), app.session(), effects)) {
+            *recovered = true;
+            return;
+        }
         datafiles::loadAll(app.session(), effects);
     };
+    s.hooks.resident = [&app, journal, recovered] {
+        journal->start();
+        if (*recovered) {
+            QTimer::singleShot(0, journal, [&app] { app.session().messageBox(recoveredMessage(), 64); });
+        }
+    };
+    s.hooks.journalFlush = [journal] {
+        journal->stop();
+        journal->writeNow();
+    };
+    s.hooks.journalRemove = [journal] { journal->remove(); };
 }

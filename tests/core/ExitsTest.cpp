@@ -32,6 +32,8 @@ protected:
         s.hooks.hideHistory = [this] { log << QStringLiteral("hideHistory"); };
         s.hooks.hideDateWindow = [this] { log << QStringLiteral("hideDate"); };
         s.hooks.releaseInstance = [this] { log << QStringLiteral("release"); };
+        s.hooks.journalFlush = [this] { log << QStringLiteral("journal"); };
+        s.hooks.journalRemove = [this] { log << QStringLiteral("unjournal"); };
         ExitActions a;
         a.stopEverything = [this] { log << QStringLiteral("stop"); };
         a.hideMain = [this] { log << QStringLiteral("hideMain"); };
@@ -72,7 +74,7 @@ TEST_F(ExitsTest, SaveAllAndEndInOrderAndWithoutAQuestion)
 {
     s.settings.NoHideRIREKI_CHK = 1;
     exits->SaveAllAndEnd(Exits::Origin::User);
-    EXPECT_EQ(log, (QStringList{"stop", "hideHistory", "write", "release", "end 0 tray off"}));
+    EXPECT_EQ(log, (QStringList{"stop", "hideHistory", "journal", "write", "unjournal", "release", "end 0 tray off"}));
     EXPECT_FALSE(s.state.ItiranShown);
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -82,7 +84,8 @@ TEST_F(ExitsTest, FailedFilesAreListedOnceAndTheProgramStillEnds)
     failures = {{QStringLiteral("nurevo_SET.ini"), QStringLiteral("No space left")},
                 {QStringLiteral("nurevo_KAKO.txt"), QStringLiteral("No space left")}};
     exits->SaveAllAndEnd(Exits::Origin::User);
-    EXPECT_EQ(log, (QStringList{"stop", "hideHistory", "write", "hideAll", "release", "end 1 tray off"}));
+    // The journal stays for the next start to recover from.
+    EXPECT_EQ(log, (QStringList{"stop", "hideHistory", "journal", "write", "hideAll", "release", "end 1 tray off"}));
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].style, 16);
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("保存できませんでした")));
@@ -124,7 +127,7 @@ TEST_F(ExitsTest, ExitWithoutSavingAsksAndCancelHidesTheMainWindow)
 
     log.clear();
     exits->exitWithoutSaving();
-    EXPECT_EQ(log, (QStringList{"stop", "release", "end 0 tray off"})) << "nothing is written";
+    EXPECT_EQ(log, (QStringList{"stop", "unjournal", "release", "end 0 tray off"})) << "nothing is written";
     EXPECT_EQ(s.state.answer.value(), QStringLiteral("1"));
 }
 
@@ -172,10 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Press{"altLeft", 1, 4, 1, false, {}, nullptr},
                       Press{"shiftAltLeft", 1, 5, 1, false, {}, nullptr},
                       Press{"shiftCtrlAltLeft", 1, 7, 1, false, {}, nullptr},
-                      Press{"shiftLeftOk", 1, 1, 1, true, {"stop", "hideHistory", "write", "release", "end 0 tray off"},
+                      Press{"shiftLeftOk", 1, 1, 1, true, {"stop", "hideHistory", "journal", "write", "unjournal", "release", "end 0 tray off"},
                             &SaveQuestion},
                       Press{"shiftLeftCancel", 1, 1, 2, true, {}, &SaveQuestion},
-                      Press{"shiftCtrlLeftOk", 1, 3, 1, true, {"stop", "release", "end 0 tray off"}, &NoSaveQuestion},
+                      Press{"shiftCtrlLeftOk", 1, 3, 1, true, {"stop", "unjournal", "release", "end 0 tray off"}, &NoSaveQuestion},
                       Press{"shiftCtrlLeftCancel", 1, 3, 2, true, {"hideMain"}, &NoSaveQuestion}),
     [](const ::testing::TestParamInfo<Press>& info) { return std::string(info.param.name); });
 

@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <ostream>
+
 #include <deque>
 #include <functional>
 
@@ -132,3 +134,19 @@ struct FakeSession
     FakePlatform fakes;
     Session session{fakes.platform()};
 };
+
+// Readable failure messages for Qt texts in GoogleTest.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '{';
+    for (const QString& s : list) {
+        *os << ' ';
+        PrintTo(s, os);
+    }
+    *os << " }";
+}

@@ -1,0 +1,58 @@
+"""The recovery journal: a run that ends without its exit paths loses nothing."""
+
+import signal
+import time
+import unittest
+
+from desktop import DesktopTest, texts, wait_for
+from test_clipboard import history_records
+
+RECOVERED = "自動保存されていた内容（ボタンの登録内容・履歴・設定）を復元しました。"
+
+
+class Recovery(DesktopTest):
+    a11y = True
+
+    def copy_three(self, n):
+        n.open_main()
+        for text in ("壊れる前の一", "壊れる前の二", "壊れる前の三"):
+            self.d.copy(text)
+            n.wait_title(text)
+
+    def test_a_killed_run_comes_back_at_the_next_start_and_says_so(self):
+        n = self.start()
+        self.copy_three(n)
+        time.sleep(2.0)  # the journal follows a change within about a second
+        self.assertEqual(n.terminate(signal.SIGKILL), -signal.SIGKILL)
+
+        again = self.start(folder=n.folder)
+        wait_for(lambda: any(RECOVERED in t for t in texts(self.d.a11y_dump())), what="the recovery message")
+        self.assertTrue(self.d.a11y_press("push button", "OK"))
+        self.assertEqual(again.terminate(), 0)
+        records = history_records(again.path("nurevo_KAKO.txt"))
+        for text in ("壊れる前の一", "壊れる前の二", "壊れる前の三"):
+            self.assertIn(text, records)
+
+    def test_ending_without_saving_drops_the_runs_changes_for_the_next_start_too(self):
+        n = self.start()
+        self.copy_three(n)
+        time.sleep(2.0)
+        x, y = n.tray_icon()
+        self.d.click(x, y, 3)
+        # The menu's last entries, from the bottom: 本ﾌﾟﾛｸﾞﾗﾑについて, 変更を保存せず常駐解除.
+        time.sleep(0.5)
+        self.d.key("Up", "Up", "Return")
+        wait_for(lambda: any("【変更を保存せず終了】" in t for t in texts(self.d.a11y_dump())), what="the question")
+        self.assertTrue(self.d.a11y_press("push button", "OK"))
+        self.assertEqual(n.proc.wait(timeout=10), 0)
+
+        again = self.start(folder=n.folder)
+        time.sleep(1.0)
+        self.assertFalse(any(RECOVERED in t for t in texts(self.d.a11y_dump())))
+        self.assertEqual(again.terminate(), 0)
+        records = history_records(again.path("nurevo_KAKO.txt"))
+        self.assertNotIn("壊れる前の一", records)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,84 @@
+#include "files/Journal.h"
+
+#include "Fakes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void fill(Session& s)
+{
+    s.state.ButtonText[1] = QStringLiteral("(^_^)");
+    s.state.ButtonText[40] = QStringLiteral("二行の\r\n定型文😀");
+    s.settings.rireki_MAX = QStringLiteral("20");
+    s.state.RirekiMax = 20;
+    s.settings.Right_CHK = 1;
+    s.alarm.Check1[2] = 1;
+    // Set times: an empty one reads back as 12:00.
+    for (int i = 1; i <= 5; ++i) {
+        s.state.AlarmTime[i] = QStringLiteral("07:3%1:00").arg(i);
+    }
+    for (const char* t : {"古い", "新しい"}) {
+        s.history.insert(0, QString::fromUtf8(t));
+    }
+}
+
+TEST(Journal, ASnapshotRestoresIntoAFreshSessionAsTheFilesWould)
+{
+    FakeSession before;
+    fill(before.session);
+    const QByteArray data = Journal::snapshot(before.session, settingsfile::Windows());
+
+    FakeSession after;
+    ASSERT_TRUE(Journal::restore(data, after.session, settingsfile::Effects()));
+    EXPECT_EQ(after.session.state.ButtonText[1], QStringLiteral("(^_^)"));
+    EXPECT_EQ(after.session.state.ButtonText[40], QStringLiteral("二行の\r\n定型文😀"));
+    EXPECT_EQ(after.session.history.items(), (QStringList{QStringLiteral("新しい"), QStringLiteral("古い")}));
+    EXPECT_EQ(after.session.settings.Right_CHK, 1);
+    EXPECT_EQ(after.session.state.RirekiMax, 20);
+    EXPECT_EQ(after.session.alarm.Check1[2], 1);
+    // What was restored snapshots to the same bytes: nothing is lost on the way.
+    EXPECT_EQ(Journal::snapshot(after.session, settingsfile::Windows()), data);
+}
+
+TEST(Journal, ADamagedJournalAppliesNothing)
+{
+    FakeSession before;
+    fill(before.session);
+    const QByteArray data = Journal::snapshot(before.session, settingsfile::Windows());
+    for (const QByteArray& bad : {QByteArray(), QByteArray("junk"), data.left(data.size() / 2)}) {
+        FakeSession after;
+        EXPECT_FALSE(Journal::restore(bad, after.session, settingsfile::Effects()));
+        EXPECT_TRUE(after.session.history.isEmpty());
+        EXPECT_TRUE(after.session.state.ButtonText[1].isEmpty());
+    }
+}
+
+TEST(Journal, WritesOnlyWhatChangedAndRemovesItsFile)
+{
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    FakeSession f;
+    Journal journal(f.session, [] { return settingsfile::Windows(); });
+    ASSERT_TRUE(journal.writeNow());
+    ASSERT_TRUE(QFile::exists(Journal::fileName()));
+    const auto stamp = QFileInfo(Journal::fileName()).lastModified();
+    QFile::remove(Journal::fileName());
+    // Unchanged contents are not written again.
+    ASSERT_TRUE(journal.writeNow());
+    EXPECT_FALSE(QFile::exists(Journal::fileName()));
+    f.session.history.insert(0, QStringLiteral("new"));
+    ASSERT_TRUE(journal.writeNow());
+    EXPECT_TRUE(QFile::exists(Journal::fileName()));
+    journal.remove();
+    EXPECT_FALSE(QFile::exists(Journal::fileName()));
+    Q_UNUSED(stamp);
+    QDir::setCurrent(old);
+}
+
+} // namespace
