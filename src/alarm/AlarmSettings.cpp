@@ -1,5 +1,6 @@
 #include "alarm/AlarmSettings.h"
 
+#include "core/Number.h"
 #include "alarm/AlarmRows.h"
 #include "core/AppState.h"
 #include "core/Session.h"
@@ -12,11 +13,6 @@
 #include <cmath>
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
-}
 
 // A whole field value (hour or minute) in `lo`..`hi`, or nothing.
 std::optional<int> wholeIn(const QString& text, int lo, int hi)
@@ -53,63 +49,7 @@ QString AlarmSettings::label4Text(const QDateTime& now)
 
 double AlarmSettings::numericValue(const QString& text)
 {
-    // Blanks may stand anywhere in the number ("1 5" is 15), as the old number
-    // reader allowed; they are dropped first, then the longest number is read.
-    QString s;
-    for (QChar c : text) {
-        if (!isBlank(c)) {
-            s += c;
-        }
-    }
-    auto digitAt = [&s](qsizetype i) {
-        return i < s.size() && s.at(i) >= QLatin1Char('0') && s.at(i) <= QLatin1Char('9');
-    };
-    auto signAt = [&s](qsizetype i) {
-        return i < s.size() && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+'));
-    };
-    qsizetype i = 0;
-    if (signAt(i)) {
-        ++i;
-    }
-    const qsizetype intStart = i;
-    while (digitAt(i)) {
-        ++i;
-    }
-    bool any = i > intStart;
-    if (i < s.size() && s.at(i) == QLatin1Char('.')) {
-        const qsizetype fracStart = ++i;
-        while (digitAt(i)) {
-            ++i;
-        }
-        any = any || i > fracStart;
-    }
-    if (!any) {
-        return 0;
-    }
-    if (i < s.size() && (s.at(i) == QLatin1Char('e') || s.at(i) == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        if (signAt(j)) {
-            ++j;
-        }
-        if (digitAt(j)) {
-            while (digitAt(j)) {
-                ++j;
-            }
-            i = j;
-        }
-    }
-    const QString number = s.left(i);
-    bool ok = false;
-    const double v = number.toDouble(&ok);
-    if (ok) {
-        return v;
-    }
-    // Only an exponent out of a double's range is refused here: a tiny number
-    // reads as 0, a huge one as infinite, which callers treat as no number.
-    if (number.contains(QLatin1String("e-"), Qt::CaseInsensitive)) {
-        return 0;
-    }
-    return number.startsWith(QLatin1Char('-')) ? -HUGE_VAL : HUGE_VAL;
+    return number::value(text);
 }
 
 int AlarmSettings::minutesAhead(const QString& comboText)

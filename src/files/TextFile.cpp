@@ -1,5 +1,6 @@
 #include "files/TextFile.h"
 
+#include "core/Number.h"
 #include "files/TextCodec.h"
 
 #include <QIODevice>
@@ -11,11 +12,6 @@
 namespace textfile {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
-}
 
 } // namespace
 
@@ -42,47 +38,12 @@ QStringList splitLines(const QString& text)
 
 double val(const QString& text)
 {
-    // Blanks are skipped everywhere inside the number, as people type "1 000".
-    QString digits;
-    bool sign = false;
-    bool point = false;
-    bool any = false;
-    for (const QChar c : text) {
-        if (isBlank(c)) {
-            continue;
-        }
-        if ((c == QLatin1Char('-') || c == QLatin1Char('+')) && !sign && !any && !point) {
-            sign = true;
-            digits.append(c);
-        } else if (c == QLatin1Char('.') && !point) {
-            point = true;
-            digits.append(c);
-        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            any = true;
-            digits.append(c);
-        } else {
-            break;
-        }
-    }
-    if (!any) {
-        return 0;
-    }
-    bool ok = false;
-    const double v = digits.toDouble(&ok);
-    return ok ? v : 0;
+    return number::value(text);
 }
 
 double roundHalfEven(double value)
 {
-    const double lower = std::floor(value);
-    const double diff = value - lower;
-    if (diff > 0.5) {
-        return lower + 1;
-    }
-    if (diff < 0.5) {
-        return lower;
-    }
-    return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+    return number::roundHalfEven(value);
 }
 
 bool toInt(double value, int* out)

@@ -1,5 +1,6 @@
 #include "settings/SettingsLogic.h"
 
+#include "core/Number.h"
 #include "core/Session.h"
 
 #include <cmath>
@@ -7,11 +8,6 @@
 namespace settingslogic {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
-}
 
 bool isDigit(QChar c)
 {
@@ -22,58 +18,12 @@ bool isDigit(QChar c)
 
 double numericValue(const QString& text)
 {
-    // Blanks count for nothing anywhere inside the number, as the target's
-    // conversion does: " 1 2" is 12.
-    QString compact;
-    for (QChar c : text) {
-        if (!isBlank(c)) {
-            compact.append(c);
-        }
-    }
-    qsizetype i = 0;
-    const qsizetype n = compact.size();
-    QString number;
-    if (i < n && (compact.at(i) == QLatin1Char('+') || compact.at(i) == QLatin1Char('-'))) {
-        number.append(compact.at(i++));
-    }
-    qsizetype digits = 0;
-    while (i < n && isDigit(compact.at(i))) {
-        number.append(compact.at(i++));
-        ++digits;
-    }
-    if (i < n && compact.at(i) == QLatin1Char('.')) {
-        number.append(compact.at(i++));
-        while (i < n && isDigit(compact.at(i))) {
-            number.append(compact.at(i++));
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return 0.0;
-    }
-    if (i < n && (compact.at(i) == QLatin1Char('e') || compact.at(i) == QLatin1Char('E')
-                  || compact.at(i) == QLatin1Char('d') || compact.at(i) == QLatin1Char('D'))) {
-        qsizetype j = i + 1;
-        QString exponent = QStringLiteral("e");
-        if (j < n && (compact.at(j) == QLatin1Char('+') || compact.at(j) == QLatin1Char('-'))) {
-            exponent.append(compact.at(j++));
-        }
-        const qsizetype start = j;
-        while (j < n && isDigit(compact.at(j))) {
-            exponent.append(compact.at(j++));
-        }
-        if (j > start) {
-            number.append(exponent);
-        }
-    }
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    return ok ? value : 0.0;
+    return number::value(text);
 }
 
 double roundHalfEven(double value)
 {
-    return std::nearbyint(value);
+    return number::roundHalfEven(value);
 }
 
 bool acceptsTypedChar(QChar c)
