@@ -5,14 +5,19 @@
 //   clipowner serve [--text T] [--secret] [--png FILE] [--silent]
 //       owns CLIPBOARD until killed or replaced; prints "ready" once it owns it.
 //   clipowner latency --window WID --count N [--interval-ms M] [--size BYTES]
+//       [--spacing-ms S] [--ping-ms P]
 //       copies N texts in turn and prints one line per copy: the milliseconds
 //       from taking the selection to the window's title changing, or "miss".
+//       With a spacing, copies start S ms apart whether seen or not. With a ping,
+//       the window is sent _NET_WM_PING every P ms throughout, and a last line
+//       "stall MS pings K" gives the longest wait for an answer.
 
 #include <xcb/xcb.h>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -209,10 +214,98 @@ int serve(const Offer& offer)
     return 0;
 }
 
-int latency(xcb_window_t target, int count, int intervalMs, size_t size)
+struct Ping
+{
+    xcb_window_t target = 0;
+    int everyMs = 0;
+    uint32_t serial = 0;
+    bool waiting = false;
+    Clock::time_point sent;
+    Clock::time_point next;
+    double longestMs = 0;
+    int answered = 0;
+};
+
+// _NET_WM_PING is answered by the target's event loop, so the time to an answer
+// is how long its user interface would take to react.
+void sendPing(Ping& ping)
+{
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = ping.target;
+    ev.type = atom("WM_PROTOCOLS");
+    ev.data.data32[0] = atom("_NET_WM_PING");
+    ev.data.data32[1] = ++ping.serial;
+    ev.data.data32[2] = ping.target;
+    xcb_send_event(c, 0, ping.target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    ping.waiting = true;
+    ping.sent = Clock::now();
+}
+
+void stepPing(Ping& ping, const xcb_generic_event_t* ev)
+{
+    if (!ping.everyMs) {
+        return;
+    }
+    const auto now = Clock::now();
+    if (ev && (ev->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+        auto* m = reinterpret_cast<const xcb_client_message_event_t*>(ev);
+        if (m->type == atom("WM_PROTOCOLS") && m->data.data32[0] == atom("_NET_WM_PING") &&
+            m->data.data32[1] == ping.serial && m->data.data32[2] == ping.target && ping.waiting) {
+            ping.waiting = false;
+            ping.answered++;
+            ping.longestMs =
+                std::max(ping.longestMs, std::chrono::duration<double, std::milli>(now - ping.sent).count());
+            ping.next = now + std::chrono::milliseconds(ping.everyMs);
+        }
+    }
+    if (ping.waiting) {
+        ping.longestMs = std::max(ping.longestMs, std::chrono::duration<double, std::milli>(now - ping.sent).count());
+    } else if (now >= ping.next) {
+        sendPing(ping);
+    }
+}
+
+// Serves the offer and pings until `until`, or until `tag` shows in the target's title.
+bool pump(xcb_window_t target, const Offer& offer, Clock::time_point until, const std::string& tag, Ping& ping)
+{
+    bool seen = false;
+    while (Clock::now() < until && !(seen && !tag.empty())) {
+        pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+        poll(&pfd, 1, std::max(1, std::min(left, ping.everyMs ? 1 : 5)));
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+            if (!tag.empty() && (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+                if (p->window == target && windowTitle(target).find(tag) != std::string::npos) {
+                    seen = true;
+                }
+            }
+            stepPing(ping, ev);
+            handle(ev, offer);
+            free(ev);
+        }
+        stepPing(ping, nullptr);
+        xcb_flush(c);
+    }
+    return seen;
+}
+
+int latency(xcb_window_t target, int count, int intervalMs, size_t size, int spacingMs, int pingMs)
 {
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, target, XCB_CW_EVENT_MASK, &mask);
+    Ping ping;
+    ping.target = target;
+    ping.everyMs = pingMs;
+    if (pingMs) {
+        // The answer goes to the root window.
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &rootMask);
+        ping.next = Clock::now();
+    }
     for (int i = 0; i < count; ++i) {
         std::ostringstream os;
         os << "bench-" << getpid() << '-' << i << '-';
@@ -227,24 +320,9 @@ int latency(xcb_window_t target, int count, int intervalMs, size_t size)
         const auto t0 = Clock::now();
         own();
         xcb_flush(c);
-        bool seen = false;
-        const auto deadline = t0 + std::chrono::seconds(5);
-        while (!seen && Clock::now() < deadline) {
-            pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
-            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-            poll(&pfd, 1, std::max(1, left));
-            while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
-                if ((ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-                    auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
-                    if (p->window == target && windowTitle(target).find(tag) != std::string::npos) {
-                        seen = true;
-                    }
-                }
-                handle(ev, offer);
-                free(ev);
-            }
-            xcb_flush(c);
-        }
+        // With a spacing, copies start that far apart and each one is watched until the next.
+        const auto watchEnd = t0 + std::chrono::milliseconds(spacingMs ? spacingMs : 5000);
+        const bool seen = pump(target, offer, watchEnd, tag, ping);
         if (seen) {
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             std::printf("%.3f\n", ms);
@@ -253,16 +331,11 @@ int latency(xcb_window_t target, int count, int intervalMs, size_t size)
         }
         std::fflush(stdout);
         // Keep answering while the program reads the rest of a large text.
-        const auto pause = Clock::now() + std::chrono::milliseconds(intervalMs);
-        while (Clock::now() < pause) {
-            pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
-            poll(&pfd, 1, 5);
-            while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
-                handle(ev, offer);
-                free(ev);
-            }
-            xcb_flush(c);
-        }
+        const auto pause = spacingMs ? watchEnd : Clock::now() + std::chrono::milliseconds(intervalMs);
+        pump(target, offer, pause, std::string(), ping);
+    }
+    if (pingMs) {
+        std::printf("stall %.3f pings %d\n", ping.longestMs, ping.answered);
     }
     return 0;
 }
@@ -299,6 +372,8 @@ int main(int argc, char** argv)
     xcb_window_t target = 0;
     int count = 50;
     int interval = 50;
+    int spacing = 0;
+    int ping = 0;
     size_t size = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -320,6 +395,10 @@ int main(int argc, char** argv)
             count = std::atoi(next());
         } else if (a == "--interval-ms") {
             interval = std::atoi(next());
+        } else if (a == "--spacing-ms") {
+            spacing = std::atoi(next());
+        } else if (a == "--ping-ms") {
+            ping = std::atoi(next());
         } else if (a == "--size") {
             size = size_t(std::strtoull(next(), nullptr, 10));
         }
@@ -328,7 +407,7 @@ int main(int argc, char** argv)
         return serve(offer);
     }
     if (mode == "latency" && target) {
-        return latency(target, count, interval, size);
+        return latency(target, count, interval, size, spacing, ping);
     }
     std::fprintf(stderr, "clipowner: bad arguments\n");
     return 2;
