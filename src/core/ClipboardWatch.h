@@ -14,7 +14,7 @@ class ClipboardWatch : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int FallbackIntervalMs = 5000;
+    static constexpr int FallbackIntervalMs = 15000;
     static constexpr int MaxFallbackIntervalMs = 10 * 60 * 1000;
 
     explicit ClipboardWatch(Session& session, QObject* parent = nullptr);
