@@ -27,6 +27,10 @@ e2e: build
 bench: build
 	bash bench/run.sh $(BUILD)
 
+# Pictures of every window on a private X desktop, into docs/screens/.
+screenshots: build
+	/usr/bin/python3 scripts/screenshots --build $(BUILD)
+
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
 
