@@ -34,6 +34,10 @@ fuzz: deps
 	  -DNUREVO_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz
 
+# Pictures of every window on a private X desktop, into docs/screens/.
+screenshots: build
+	/usr/bin/python3 scripts/screenshots --build $(BUILD)
+
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
 
