@@ -24,6 +24,8 @@ FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 def at_time(start):
     """The environment that starts the program's clock at `start` (local time, "2026-12-20 07:00:50");
     the clock then runs on in real time. Timers keep the real monotonic clock."""
+    if not os.path.exists(FAKETIME_LIB):
+        raise unittest.SkipTest("faketime is not installed")
     return {"LD_PRELOAD": FAKETIME_LIB, "FAKETIME": "@" + start, "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
 
 
