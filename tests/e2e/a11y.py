@@ -3,6 +3,8 @@ process, so that every desktop can have a session bus of its own.
 
     python3 a11y.py dump            the tree of every Nurevo window as JSON
     python3 a11y.py press ROLE NAME presses the first control with that role and name
+    python3 a11y.py menu            the entries of the open pop-up menu as JSON (a pop-up is no
+                                    child of the application, so it is read from its own focus event)
 """
 
 import json
@@ -24,6 +26,11 @@ def walk(node, depth=0):
             item["showing"] = states.contains(pyatspi.STATE_SHOWING)
         except Exception:
             pass
+        if item["role"] == "text":
+            try:
+                item["text"] = node.queryText().getText(0, -1)
+            except Exception:
+                pass
         if depth < 12:
             for child in node:
                 if child is not None:
@@ -54,6 +61,31 @@ def apps():
     return [a for a in desktop if a is not None and a.name == "Nurevo"]
 
 
+def open_menu():
+    """Moves the highlight onto the open pop-up menu and reads the menu from that event."""
+    import subprocess
+    import pyatspi
+    from gi.repository import GLib
+    found = []
+
+    def on_event(event):
+        try:
+            src = event.source
+            menu = src if src.getRoleName() == "menu" else src.parent
+            if src.getRoleName() in ("menu", "menu item") and not found:
+                found.extend(walk(child) for child in menu)
+                pyatspi.Registry.stop()
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused",
+                                           "object:state-changed:selected")
+    GLib.timeout_add(200, lambda: subprocess.run(["xdotool", "key", "Down"]) and False)
+    GLib.timeout_add(8000, lambda: pyatspi.Registry.stop() and False)
+    pyatspi.Registry.start()
+    return found
+
+
 def main():
     if sys.argv[1] == "dump":
         print(json.dumps([walk(a) for a in apps()], ensure_ascii=False))
@@ -65,6 +97,9 @@ def main():
                 hit.queryAction().doAction(0)
                 return 0
         return 1
+    if sys.argv[1] == "menu":
+        print(json.dumps(open_menu(), ensure_ascii=False))
+        return 0
     return 2
 
 

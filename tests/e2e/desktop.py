@@ -18,6 +18,15 @@ BUILD = os.environ.get("NUREVO_BUILD", os.path.join(os.path.dirname(__file__), "
 NUREVO = os.path.abspath(os.path.join(BUILD, "nurevo"))
 CLIPOWNER = os.path.abspath(os.path.join(BUILD, "clipowner"))
 SCREEN = (1280, 1024)
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def at_time(start):
+    """The environment that starts the program's clock at `start` (local time, "2026-12-20 07:00:50");
+    the clock then runs on in real time. Timers keep the real monotonic clock."""
+    if not os.path.exists(FAKETIME_LIB):
+        raise unittest.SkipTest("faketime is not installed")
+    return {"LD_PRELOAD": FAKETIME_LIB, "FAKETIME": "@" + start, "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
 
 
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
@@ -95,6 +104,15 @@ class Desktop:
                             role, name], env=self.env, capture_output=True, timeout=30)
         return r.returncode == 0
 
+    def a11y_menu(self):
+        """The entries of the open pop-up menu, as a screen reader reads them."""
+        import json
+        out = self.x(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "a11y.py"), "menu"], check=False)
+        try:
+            return json.loads(out or "[]")
+        except ValueError:
+            return []
+
     def _spawn(self, argv, **kw):
         p = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              start_new_session=True, **kw)
@@ -128,7 +146,10 @@ class Desktop:
         argv = ["xclip", "-selection", "clipboard", "-o"]
         if target:
             argv += ["-t", target]
-        r = subprocess.run(argv, env=self.env, capture_output=True, timeout=10)
+        try:
+            r = subprocess.run(argv, env=self.env, capture_output=True, timeout=5)
+        except subprocess.TimeoutExpired:  # an owner that never answers; the caller polls again
+            return None
         return r.stdout.decode("utf-8", errors="replace") if r.returncode == 0 else None
 
     def targets(self):
@@ -143,8 +164,22 @@ class Desktop:
     def title(self, wid):
         return self.x(["xdotool", "getwindowname", str(wid)], check=False).rstrip("\n")
 
-    def click(self, x, y, button=1):
-        self.x(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+    def click(self, x, y, button=1, modifier=None):
+        if modifier:
+            self.x(["xdotool", "mousemove", str(x), str(y), "keydown", modifier, "click", str(button),
+                    "keyup", modifier])
+        else:
+            self.x(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def move(self, x, y):
+        self.x(["xdotool", "mousemove", str(x), str(y)])
+
+    def type(self, text):
+        self.x(["xdotool", "type", "--delay", "30", text])
+
+    def on_top(self, wid):
+        """Whether the window manager keeps the window above the others."""
+        return "_NET_WM_STATE_ABOVE" in self.x(["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)
 
     def key(self, *keys):
         self.x(["xdotool", "key", *keys])
@@ -208,6 +243,16 @@ class Nurevo:
         x, y = self.tray_icon()
         self.d.click(x, y, 1)
         return wait_for(lambda: self.main_window(), what="the main window")
+
+    def tray_menu(self):
+        """A right press on the tray icon; returns the entries of the menu that opens."""
+        x, y = self.tray_icon()
+        self.d.click(x, y, 3)
+        return wait_for(self.d.a11y_menu, what="the tray menu")
+
+    def choose(self, entries, name):
+        """Clicks the entry of an open menu that a screen reader names `name`."""
+        self.d.click(*centre(next(e for e in entries if e["name"] == name)))
 
     def main_window(self):
         ws = self.d.windows("  …  Nurevo$") or self.d.windows("^Nurevo  Ver ")

@@ -11,10 +11,11 @@ class HistoryWindow(DesktopTest):
 
     def test_double_click_puts_a_past_text_back_without_a_duplicate(self):
         n = self.start()
+        n.open_main()
+        # One copy at a time, as a user copies: the watch compares what the clipboard holds when it looks.
         for text in ("一番目", "二番目", "三番目"):
             self.d.copy(text)
-        n.open_main()
-        n.wait_title("三番目")
+            n.wait_title(text)
         self.d.click(*centre(nodes(self.d.a11y_dump(), "push button", "↓")[0]))
         items = wait_for(lambda: [i for i in nodes(self.d.a11y_dump(), "list item") if i.get("showing")],
                          what="the history list")
@@ -32,9 +33,10 @@ class HistoryWindow(DesktopTest):
 
     def test_ago_swaps_the_current_and_previous_texts(self):
         n = self.start()
-        self.d.copy("前のテキスト")
-        self.d.copy("今のテキスト")
         n.open_main()
+        self.d.copy("前のテキスト")
+        n.wait_title("前のテキスト")
+        self.d.copy("今のテキスト")
         n.wait_title("今のテキスト")
         self.assertTrue(self.d.a11y_press("push button", "Ago"))
         wait_for(lambda: self.d.paste() == "前のテキスト", what="the previous text on the clipboard")

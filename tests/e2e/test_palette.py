@@ -1,0 +1,101 @@
+"""The tray icon, its menu and the snippet palette, driven as a user drives them."""
+
+import tempfile
+import unittest
+
+import datafiles
+from desktop import DesktopTest, centre, nodes, texts, wait_for
+
+TWIPS_PER_PIXEL = 15
+# Left and top of Command(1..10) in the main window's client area, in twips; each is 1020 x 300.
+SNIPPET_PLACES = [(60 + 1020 * (i % 5), 360 if i < 5 else 660) for i in range(10)]
+
+TRAY_MENU = ["開く  （Q)", "過去の履歴を表示(R)", "", "常駐解除 (Z)", "設定　(W)", "", "変更を保存せず常駐解除", "",
+             "本ﾌﾟﾛｸﾞﾗﾑについて"]
+
+
+def set_snippets(s):
+    return {(s, b): f"組{s}の{b}番目の定型文" for b in range(1, 11)}
+
+
+def snippet_place(tree, i):
+    """The centre of Command(i) on the screen, from the main window's client origin."""
+    window = next(w for w in nodes(tree) if w["name"].endswith("Nurevo") and w["role"] != "application")
+    x, y = window["extents"][:2]
+    left, top = SNIPPET_PLACES[i - 1]
+    return x + (left + 510) // TWIPS_PER_PIXEL, y + (top + 150) // TWIPS_PER_PIXEL
+
+
+def captions(tree):
+    return texts(tree, "push button")
+
+
+def caption(text):
+    return text[:8]
+
+
+class PaletteTest(DesktopTest):
+    a11y = True
+
+    def start_in_folder(self, settings=None, palette=None):
+        folder = tempfile.mkdtemp(dir=self.d.tmp, prefix="data-")
+        if settings is not None:
+            datafiles.write(folder, datafiles.SETTINGS, settings)
+        if palette is not None:
+            datafiles.write(folder, datafiles.PALETTE, palette)
+        return self.start(folder=folder)
+
+
+class TrayIcon(PaletteTest):
+    def test_left_press_with_always_in_front_opens_the_main_window_on_top(self):
+        n = self.start_in_folder(settings=datafiles.settings_bytes(temae=1))
+        window = n.open_main()
+        wait_for(lambda: self.d.on_top(window), what="the main window kept on top")
+
+    def test_right_press_opens_the_tray_menu_and_not_the_main_window(self):
+        n = self.start()
+        entries = n.tray_menu()
+        self.assertEqual([e["name"] for e in entries], TRAY_MENU)
+        self.assertIsNone(n.main_window())
+
+
+class SnippetPalette(PaletteTest):
+    def setUp(self):
+        super().setUp()
+        snippets = {**set_snippets(1), **set_snippets(2)}
+        snippets[(1, 1)] = "お世話になっております。"
+        self.n = self.start_in_folder(palette=datafiles.palette_bytes(snippets))
+        self.n.open_main()
+        self.tree = wait_for(lambda: (lambda t: t if caption("お世話になっております。") in captions(t) else None)(
+            self.d.a11y_dump()), what="set 1 on the snippet buttons")
+
+    def test_clicking_a_snippet_puts_it_on_the_clipboard(self):
+        self.d.click(*snippet_place(self.tree, 1))
+        wait_for(lambda: self.d.paste() == "お世話になっております。", what="the snippet on the clipboard")
+        self.n.wait_title("お世話になっております。")
+
+    def test_ctrl_click_registers_the_clipboard_text_on_the_button(self):
+        self.d.copy("登録したい長めのテキストです")
+        self.n.wait_title("登録したい長めのテキストです")
+        self.d.click(*snippet_place(self.tree, 7), modifier="ctrl")
+        wait_for(lambda: caption("登録したい長めのテキストです") in captions(self.d.a11y_dump()), what="the caption of button 7")
+        self.assertNotIn(caption("組1の7番目の定型文"), captions(self.d.a11y_dump()))
+        # The click that follows the press puts the registered text back, as the only owner's.
+        wait_for(lambda: self.d.paste() == "登録したい長めのテキストです", what="the registered text pasteable")
+        self.d.copy("別のテキスト")
+        self.d.click(*snippet_place(self.tree, 7))
+        wait_for(lambda: self.d.paste() == "登録したい長めのテキストです", what="the new snippet on the clipboard")
+
+    def test_moving_onto_set_2_shows_set_2s_snippets(self):
+        self.assertIn(caption("組1の2番目の定型文"), captions(self.tree))
+        self.d.move(*centre(nodes(self.tree, "push button", "（２）")[0]))
+        tree = wait_for(lambda: (lambda t: t if caption("組2の2番目の定型文") in captions(t) else None)(self.d.a11y_dump()),
+                        what="set 2 on the snippet buttons")
+        self.assertEqual([c for c in captions(tree) if c.startswith("組")],
+                         [caption(f"組2の{b}番目の定型文") for b in range(1, 11)])
+        self.d.click(*snippet_place(tree, 10))
+        wait_for(lambda: self.d.paste() == "組2の10番目の定型文", what="set 2's snippet on the clipboard")
+
+
+if __name__ == "__main__":
+    unittest.main()
