@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
+#include <QFont>
 #include <QPushButton>
 
 DateWindow::DateWindow(Session& session, QWidget* parent)
@@ -37,8 +38,13 @@ DateWindow::DateWindow(Session& session, QWidget* parent)
 
     // The texts of the day the window is created; only a new window has new ones.
     const QStringList texts = datetexts::captions(m_session.clock.now().date());
+    // A fixed-pitch Gothic, so that full-width digits look as wide as they will paste.
+    QFont fixed = font();
+    fixed.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
+                       QStringLiteral("Noto Sans Mono CJK JP")});
     for (int i = 0; i < datetexts::Count; ++i) {
         auto* b = new QPushButton(texts.at(i), this);
+        b->setFont(fixed);
         b->setObjectName(QStringLiteral("Command(%1)").arg(i));
         b->setGeometry(twips::rect(120, 1020 + 360 * i, 2200, 315));
         // A focused date button takes Enter itself; otherwise Enter is "キャンセル".

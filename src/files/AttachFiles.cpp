@@ -56,6 +56,7 @@ void attachFiles(App& app)
     s.hooks.journalFlush = [journal] {
         journal->stop();
         journal->writeNow();
+        journal->waitForWrites();
     };
     s.hooks.journalRemove = [journal] { journal->remove(); };
 }

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLoggingCategory>
@@ -46,14 +47,19 @@ bool takePart(const QByteArray& data, qsizetype& pos, QByteArray& name, QByteArr
     return true;
 }
 
-template <typename Write>
-QByteArray bytesOf(Write write)
+const QString Names[3] = {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
+
+bool writeFile(const QString& path, const QByteArray& data)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    write(buffer);
-    return bytes;
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()
+        || file.error() != QFileDevice::NoError || !file.commit()) {
+        file.cancelWriting();
+        qCWarning(lcJournal) << "could not write the recovery journal:" << file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -63,16 +69,24 @@ QString Journal::fileName()
     return QStringLiteral("nurevo_journal.dat");
 }
 
-QByteArray Journal::snapshot(const Session& session, const settingsfile::Windows& windows)
+Journal::Texts Journal::texts(const Session& session, const settingsfile::Windows& windows)
+{
+    return {palettefile::format(session.state.ButtonText), settingsfile::format(session, windows),
+            historyfile::format(session.history.items())};
+}
+
+QByteArray Journal::container(const Texts& texts)
 {
     QByteArray out = Magic;
-    appendPart(out, palettefile::FileName,
-               bytesOf([&](QIODevice& d) { palettefile::write(d, session.state.ButtonText); }));
-    appendPart(out, settingsfile::FileName,
-               bytesOf([&](QIODevice& d) { settingsfile::write(d, session, windows); }));
-    appendPart(out, historyfile::FileName,
-               bytesOf([&](QIODevice& d) { historyfile::write(d, session.history.items()); }));
+    for (int i = 0; i < 3; ++i) {
+        appendPart(out, Names[i], textfile::encodeFile(texts[i]));
+    }
     return out;
+}
+
+QByteArray Journal::snapshot(const Session& session, const settingsfile::Windows& windows)
+{
+    return container(texts(session, windows));
 }
 
 bool Journal::restore(const QByteArray& data, Session& session, const settingsfile::Effects& effects)
@@ -82,10 +96,9 @@ bool Journal::restore(const QByteArray& data, Session& session, const settingsfi
     }
     qsizetype pos = Magic.size();
     QByteArray parts[3];
-    const QString names[3] = {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
     for (int i = 0; i < 3; ++i) {
         QByteArray name;
-        if (!takePart(data, pos, name, parts[i]) || QString::fromUtf8(name) != names[i]) {
+        if (!takePart(data, pos, name, parts[i]) || QString::fromUtf8(name) != Names[i]) {
             return false;
         }
     }
@@ -106,6 +119,8 @@ Journal::Journal(Session& session, std::function<settingsfile::Windows()> window
     , m_session(session)
     , m_windows(std::move(windows))
 {
+    // One writer thread, so that writes land in the order they were made.
+    m_writer.setMaxThreadCount(1);
     m_timer.setSingleShot(true);
     m_timer.setInterval(DebounceMs);
     connect(&m_timer, &QTimer::timeout, this, &Journal::writeNow);
@@ -114,6 +129,8 @@ Journal::Journal(Session& session, std::function<settingsfile::Windows()> window
 
 void Journal::start()
 {
+    // The data folder of this run, whatever a file dialog does to the current directory later.
+    m_path = QDir::current().absoluteFilePath(fileName());
     m_running = true;
     // Snippets, options, alarms and window places change only through the
     // user's hands: any input to our windows may have changed one of them.
@@ -154,27 +171,27 @@ bool Journal::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-bool Journal::writeNow()
+void Journal::writeNow()
 {
-    const QByteArray data = snapshot(m_session, m_windows ? m_windows() : settingsfile::Windows());
-    if (data == m_written) {
-        return true;
+    Texts now = texts(m_session, m_windows ? m_windows() : settingsfile::Windows());
+    if (now == m_written) {
+        return;
     }
-    QSaveFile file(fileName());
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()
-        || file.error() != QFileDevice::NoError || !file.commit()) {
-        file.cancelWriting();
-        qCWarning(lcJournal) << "could not write the recovery journal:" << file.errorString();
-        return false;
-    }
-    m_written = data;
-    return true;
+    m_written = now;
+    const QString path = m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path;
+    // Encoding a large history takes a while: not on the UI thread.
+    m_writer.start([path, now = std::move(now)] { writeFile(path, container(now)); });
+}
+
+void Journal::waitForWrites()
+{
+    m_writer.waitForDone();
 }
 
 void Journal::remove()
 {
     stop();
-    QFile::remove(fileName());
-    m_written.clear();
+    m_writer.waitForDone();
+    QFile::remove(m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path);
+    m_written = Texts();
 }

@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <array>
 
 #include <functional>
 
@@ -24,7 +27,11 @@ public:
 
     static QString fileName();
 
+    // The three files' texts, as their writers would write them now.
+    using Texts = std::array<QString, 3>;
+    static Texts texts(const Session& session, const settingsfile::Windows& windows);
     /** The three files' bytes, each as its writer makes it, in one container. */
+    static QByteArray container(const Texts& texts);
     static QByteArray snapshot(const Session& session, const settingsfile::Windows& windows);
     /** Runs the three readers on a snapshot, in the order of the files; false when
      *  the container is damaged (nothing is applied then). */
@@ -37,8 +44,11 @@ public:
     void stop();
     /** Something may have changed: write within about a second. */
     void markDirty();
-    /** Writes now if the contents differ from the last write. */
-    bool writeNow();
+    /** Writes now if the contents differ from the last write. The encoding and
+     *  the write of a large history run off the UI thread, in order. */
+    void writeNow();
+    /** Waits for the writes already started. */
+    void waitForWrites();
     /** Removes the journal file. */
     void remove();
 
@@ -49,6 +59,8 @@ private:
     Session& m_session;
     std::function<settingsfile::Windows()> m_windows;
     QTimer m_timer;
-    QByteArray m_written;
+    QThreadPool m_writer;
+    QString m_path;
+    Texts m_written;
     bool m_running = false;
 };

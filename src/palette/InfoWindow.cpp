@@ -3,6 +3,7 @@
 #include "platform/Twips.h"
 
 #include <QGroupBox>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 
@@ -35,6 +36,11 @@ InfoWindow::InfoWindow(const QString& uptime, const QString& count, const QStrin
                       2715, 255);
     l_NAIYO0 = label(this, QStringLiteral("l_NAIYO(0)"), uptime, 3420, 240, 1995, 255);
     l_NAIYO0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Fixed pitch, so that the full-width digits show as such.
+    QFont fixed = l_NAIYO0->font();
+    fixed.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
+                       QStringLiteral("Noto Sans Mono CJK JP")});
+    l_NAIYO0->setFont(fixed);
     l_MIDASI1 = label(this, QStringLiteral("l_MIDASI(1)"), QStringLiteral("過去クリップボード履歴の数"), 600, 660,
                       2715, 255);
     l_NAIYO1 = label(this, QStringLiteral("l_NAIYO(1)"), count, 3420, 660, 1995, 255);

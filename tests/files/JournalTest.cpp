@@ -65,19 +65,23 @@ TEST(Journal, WritesOnlyWhatChangedAndRemovesItsFile)
     QDir::setCurrent(dir.path());
     FakeSession f;
     Journal journal(f.session, [] { return settingsfile::Windows(); });
-    ASSERT_TRUE(journal.writeNow());
+    journal.start();
+    journal.writeNow();
+    journal.waitForWrites();
     ASSERT_TRUE(QFile::exists(Journal::fileName()));
-    const auto stamp = QFileInfo(Journal::fileName()).lastModified();
     QFile::remove(Journal::fileName());
     // Unchanged contents are not written again.
-    ASSERT_TRUE(journal.writeNow());
+    journal.writeNow();
+    journal.waitForWrites();
     EXPECT_FALSE(QFile::exists(Journal::fileName()));
     f.session.history.insert(0, QStringLiteral("new"));
-    ASSERT_TRUE(journal.writeNow());
-    EXPECT_TRUE(QFile::exists(Journal::fileName()));
+    journal.writeNow();
+    journal.waitForWrites();
+    QFile written(Journal::fileName());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), Journal::snapshot(f.session, settingsfile::Windows()));
     journal.remove();
     EXPECT_FALSE(QFile::exists(Journal::fileName()));
-    Q_UNUSED(stamp);
     QDir::setCurrent(old);
 }
 
