@@ -119,7 +119,9 @@ void App::StartUp()
     if (!s.history.isEmpty()) {
         s.nowAgo.setNow(s.history.value(1));
     }
-    const QString current = s.clipboardText();
+    // A failed read keeps the text just read: an empty Now and LastClip would
+    // record that text a second time at the first pass.
+    const QString current = s.clipboardText(first);
     s.ShiftNowAgo(current);
 
     st.TrayTip = QStringLiteral("Nurevo Ver.") + st.VersionText;

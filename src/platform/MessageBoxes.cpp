@@ -43,19 +43,22 @@ int QtMessageBoxes::show(const QString& text, int style, const QString& title)
     default:
         break;
     }
-    QAbstractButton* ok = box.addButton(QMessageBox::Ok);
-    QAbstractButton* cancel = nullptr;
+    // The captions of the Japanese desktop, whatever the locale: the questions
+    // themselves tell the user to press [キャンセル].
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* cancel = nullptr;
     if (buttons == 1) {
-        cancel = box.addButton(QMessageBox::Cancel);
+        cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
         box.setEscapeButton(cancel);
     } else {
         box.setEscapeButton(ok);
     }
-    box.setDefaultButton(static_cast<QPushButton*>(ok));
+    box.setDefaultButton(ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     {
         NestingGuard::Scope scope(m_guard);
         box.exec();
     }
-    return box.clickedButton() == ok ? Ok : Cancel;
+    // A box with OK alone answers OK however it was closed.
+    return cancel && box.clickedButton() != ok ? Cancel : Ok;
 }

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcClipboard, "nurevo.clipboard")
 
 namespace {
@@ -47,9 +49,22 @@ bool QtClipboard::isSecretMark(const QByteArray& format)
         || format == "ExcludeClipboardContentFromMonitorProcessing";
 }
 
+X11Selection* QtClipboard::x11()
+{
+    if (m_x11 && !m_x11->isConnected()) {
+        // A broken connection sees no owner: it must neither put an old text
+        // over another program's nor read every clipboard as empty. Without a
+        // new one, Qt's own reads take over.
+        qCWarning(lcClipboard) << "private clipboard connection broke";
+        m_x11 = X11Selection::open();
+    }
+    return m_x11.get();
+}
+
 void QtClipboard::onQtChanged()
 {
-    if (!m_writing && m_x11 && !m_qt->ownsClipboard() && !m_x11->hasOwner() && m_keepAlive) {
+    X11Selection* const x = m_writing ? nullptr : x11();
+    if (x && !m_qt->ownsClipboard() && !x->hasOwner() && x->isConnected() && m_keepAlive) {
         // The source program exited and took its text along: keep it pasteable.
         const QString text = *m_keepAlive;
         auto* data = new QMimeData;
@@ -61,7 +76,7 @@ void QtClipboard::onQtChanged()
 
 Clipboard::Read QtClipboard::readText(Secrets secrets)
 {
-    if (m_x11 && !m_qt->ownsClipboard()) {
+    if (x11() && !m_qt->ownsClipboard()) {
         return readForeign(secrets);
     }
     return readOwn(secrets);
@@ -86,6 +101,9 @@ Clipboard::Read QtClipboard::readOwn(Secrets secrets)
 Clipboard::Read QtClipboard::readForeign(Secrets secrets)
 {
     if (!m_x11->hasOwner()) {
+        if (!m_x11->isConnected()) {
+            return {false, QString()};
+        }
         return {true, QString()};
     }
     X11Selection::Status status = X11Selection::Status::Error;
@@ -97,7 +115,7 @@ Clipboard::Read QtClipboard::readForeign(Secrets secrets)
         qCWarning(lcClipboard) << "clipboard owner did not list its formats";
         return {false, QString()};
     }
-    const bool secret = targets.contains(SecretFormat);
+    const bool secret = std::any_of(targets.cbegin(), targets.cend(), isSecretMark);
     if (secret && secrets == Secrets::Withhold) {
         // Never let a password reach the history, the title or a file, nor
         // come back after the password manager clears it.
@@ -134,7 +152,7 @@ QMimeData* QtClipboard::otherFormats()
 {
     auto* copy = new QMimeData;
     qsizetype total = 0;
-    if (m_x11 && !m_qt->ownsClipboard()) {
+    if (x11() && !m_qt->ownsClipboard()) {
         if (!m_x11->hasOwner()) {
             return copy;
         }

@@ -39,6 +39,8 @@ public:
 
 private:
     void onQtChanged();
+    // The private connection, opened again if it broke; null when there is none.
+    X11Selection* x11();
     Read readForeign(Secrets secrets);
     Read readOwn(Secrets secrets);
     QMimeData* otherFormats();

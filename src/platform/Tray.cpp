@@ -28,16 +28,25 @@ QtTray::~QtTray()
     m_icon->hide();
 }
 
-static QString escapedTip(const QString& tip)
+QString QtTray::toolTipFor(const QString& tip)
 {
-    // Tool tips guess rich text: a copied "<b>" must show as typed.
-    return tip.isEmpty() ? QString() : tip.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    if (tip.isEmpty()) {
+        return QString();
+    }
+    // Tool tips guess rich text: a copied "<b>" must show as typed, and so must
+    // "&" or a quote, which an escaped text without a tag would show as "&amp;".
+    // The paragraph marks it as rich text for certain and keeps runs of spaces.
+    QString html = tip.toHtmlEscaped();
+    html.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    html.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<p style=\"white-space:pre\">") + html + QStringLiteral("</p>");
 }
 
 void QtTray::add(const QString& tip)
 {
     m_tip = tip;
-    m_icon->setToolTip(escapedTip(tip));
+    m_icon->setToolTip(toolTipFor(tip));
     m_icon->show();
 }
 
@@ -49,5 +58,5 @@ void QtTray::remove()
 void QtTray::setTip(const QString& tip)
 {
     m_tip = tip;
-    m_icon->setToolTip(escapedTip(tip));
+    m_icon->setToolTip(toolTipFor(tip));
 }

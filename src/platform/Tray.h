@@ -43,6 +43,9 @@ public:
     void setTip(const QString& tip) override;
     QString tip() const override { return m_tip; }
 
+    /** The tool tip that shows `tip` as typed, line breaks included. */
+    static QString toolTipFor(const QString& tip);
+
 private:
     QSystemTrayIcon* m_icon;
     QString m_tip;

@@ -370,6 +370,11 @@ std::unique_ptr<X11Selection> X11Selection::open()
     return selection;
 }
 
+bool X11Selection::isConnected() const
+{
+    return !d->broken();
+}
+
 bool X11Selection::hasOwner()
 {
     return !d->broken() && d->ownerPresent();

@@ -25,6 +25,8 @@ public:
     static std::unique_ptr<X11Selection> open();
     ~X11Selection();
 
+    /** Whether the private connection still works; a broken one answers nothing. */
+    bool isConnected() const;
     /** Whether any client owns CLIPBOARD. Cheap: one round trip to the server. */
     bool hasOwner();
     /** The atom names the owner offers (TARGETS); empty on failure. */

@@ -75,6 +75,20 @@ TEST_F(StartUpTest, NoTextOrAFailedReadGivesTheEmptyText)
     EXPECT_EQ(app->F_main()->windowTitle(), QStringLiteral("\"\"  …  Nurevo"));
 }
 
+TEST_F(StartUpTest, AFailedSecondReadKeepsTheFirstTextAndRecordsItOnce)
+{
+    fakes.clipboard.text = QStringLiteral("A");
+    // The owner stops answering between the first read and the shift.
+    s().hooks.CheckAlarm = [this] { fakes.clipboard.failReads = true; };
+    app->StartUp();
+    EXPECT_EQ(s().nowAgo.now(), QStringLiteral("A"));
+    EXPECT_EQ(app->F_main()->windowTitle(), QStringLiteral("\"A\"  …  Nurevo"));
+    fakes.clipboard.failReads = false;
+    fakes.clipboard.copyFromOutside(QStringLiteral("A"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s().history.items(), QStringList{QStringLiteral("A")});
+}
+
 TEST_F(StartUpTest, HistoryAtTheLimitDoesNotGrowAtEveryStart)
 {
     s().hooks.LoadAll = [this] {
