@@ -5,6 +5,7 @@
 #include "platform/NestingGuard.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 
 ClipboardWatch::ClipboardWatch(Session& session, QObject* parent)
     : QObject(parent)
@@ -14,7 +15,10 @@ ClipboardWatch::ClipboardWatch(Session& session, QObject* parent)
     m_fallback.setInterval(FallbackIntervalMs);
     m_fallback.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_fallback, &QTimer::timeout, this, &ClipboardWatch::requestEnd);
-    connect(&m_session.clipboard, &Clipboard::changed, this, &ClipboardWatch::requestEnd);
+    connect(&m_session.clipboard, &Clipboard::changed, this, [this] {
+        ++m_changes;
+        requestEnd();
+    });
     connect(&m_session.guard, &NestingGuard::outermostLeft, this, [this] {
         if (m_pending) {
             requestEnd();
@@ -66,15 +70,37 @@ int ClipboardWatch::fallbackIntervalFor(qint64 readMs)
 void ClipboardWatch::endPass()
 {
     m_pending = false;
-    QElapsedTimer took;
-    took.start();
-    const Clipboard::Read read = m_session.clipboard.readText();
-    m_fallback.setInterval(fallbackIntervalFor(took.elapsed()));
-    // A failed read is no change: the snapshot stays for the next pass.
-    if (!read.ok || read.text == m_session.state.LastClip) {
+    if (m_reading) {
+        // One read at a time; this pass ends when it returns.
+        m_pending = true;
         return;
     }
-    recordChange(read.text);
+    m_reading = true;
+    const quint64 changes = m_changes;
+    QElapsedTimer took;
+    took.start();
+    // A large text from another program is received off the UI thread.
+    m_session.clipboard.readTextAsync([self = QPointer<ClipboardWatch>(this), changes, took](const Clipboard::Read& read) {
+        if (!self) {
+            return;
+        }
+        self->m_reading = false;
+        self->m_fallback.setInterval(fallbackIntervalFor(took.elapsed()));
+        if (!self->m_running) {
+            return;
+        }
+        if (changes != self->m_changes || self->m_session.guard.depth() > 0) {
+            // The clipboard changed meanwhile, or a nested loop opened: the
+            // text read is stale or may not be recorded now.
+            self->requestEnd();
+            return;
+        }
+        // A failed read is no change: the snapshot stays for the next pass.
+        if (!read.ok || read.text == self->m_session.state.LastClip) {
+            return;
+        }
+        self->recordChange(read.text);
+    });
 }
 
 void ClipboardWatch::recordChange(const QString& text)

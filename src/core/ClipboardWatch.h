@@ -41,4 +41,8 @@ private:
     bool m_running = false;
     bool m_pending = false;
     bool m_scheduled = false;
+    bool m_reading = false;
+    // Counts the clipboard's change notices, so that a read that raced with a
+    // change (our own writes included) is thrown away and done again.
+    quint64 m_changes = 0;
 };

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // The CLIPBOARD selection's text, as the program's logic sees it.
 class Clipboard : public QObject
 {
@@ -24,6 +26,10 @@ public:
 
     /** The clipboard's text; the empty text when it holds no text. */
     virtual Read readText(Secrets secrets = Secrets::Withhold) = 0;
+    /** The same read, withholding secrets, with the result handed to `done` on
+     *  this object's thread; a read that waits for another program runs off the
+     *  UI thread meanwhile. */
+    virtual void readTextAsync(std::function<void(const Read&)> done) { done(readText()); }
     /** Makes `text` the clipboard's text; other formats it holds stay. */
     virtual void setText(const QString& text) = 0;
     /** Removes every format. */

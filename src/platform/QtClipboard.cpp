@@ -31,6 +31,7 @@ QtClipboard::QtClipboard(QObject* parent)
     : Clipboard(parent)
     , m_qt(QGuiApplication::clipboard())
 {
+    m_reader.setMaxThreadCount(1);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_x11 = X11Selection::open();
     }
@@ -41,7 +42,11 @@ QtClipboard::QtClipboard(QObject* parent)
     });
 }
 
-QtClipboard::~QtClipboard() = default;
+QtClipboard::~QtClipboard()
+{
+    // A read in flight calls back into this object.
+    m_reader.waitForDone();
+}
 
 bool QtClipboard::isSecretMark(const QByteArray& format)
 {
@@ -76,8 +81,8 @@ void QtClipboard::onQtChanged()
 
 Clipboard::Read QtClipboard::readText(Secrets secrets)
 {
-    if (x11() && !m_qt->ownsClipboard()) {
-        return readForeign(secrets);
+    if (X11Selection* x = x11(); x && !m_qt->ownsClipboard()) {
+        return apply(readForeign(*x, secrets));
     }
     return readOwn(secrets);
 }
@@ -98,54 +103,81 @@ Clipboard::Read QtClipboard::readOwn(Secrets secrets)
     return {true, data->hasText() ? data->text() : QString()};
 }
 
-Clipboard::Read QtClipboard::readForeign(Secrets secrets)
+QtClipboard::Foreign QtClipboard::readForeign(X11Selection& x11, Secrets secrets)
 {
-    if (!m_x11->hasOwner()) {
-        if (!m_x11->isConnected()) {
-            return {false, QString()};
+    if (!x11.hasOwner()) {
+        if (!x11.isConnected()) {
+            return {{false, QString()}};
         }
-        return {true, QString()};
+        return {{true, QString()}};
     }
     X11Selection::Status status = X11Selection::Status::Error;
-    const QByteArrayList targets = m_x11->targets(ReadTimeoutMs, &status);
+    const QByteArrayList targets = x11.targets(ReadTimeoutMs, &status);
     if (status != X11Selection::Status::Ok) {
         if (status == X11Selection::Status::NoOwner) {
-            return {true, QString()};
+            return {{true, QString()}};
         }
         qCWarning(lcClipboard) << "clipboard owner did not list its formats";
-        return {false, QString()};
+        return {{false, QString()}};
     }
     const bool secret = std::any_of(targets.cbegin(), targets.cend(), isSecretMark);
     if (secret && secrets == Secrets::Withhold) {
         // Never let a password reach the history, the title or a file, nor
         // come back after the password manager clears it.
-        m_keepAlive.reset();
-        return {false, QString()};
+        return {{false, QString()}, KeepAlive::Forget};
     }
     static const QByteArrayList preferred = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "text/plain"};
     for (const QByteArray& t : preferred) {
         if (!targets.contains(t)) {
             continue;
         }
-        const X11Selection::Result r = m_x11->fetch(t, ReadTimeoutMs, 512 * 1024 * 1024);
+        const X11Selection::Result r = x11.fetch(t, ReadTimeoutMs, 512 * 1024 * 1024);
         if (r.status == X11Selection::Status::Refused) {
             continue;
         }
         if (r.status != X11Selection::Status::Ok) {
             qCWarning(lcClipboard) << "clipboard read failed for" << t;
-            return {false, QString()};
+            return {{false, QString()}};
         }
         const QString text = (t == "STRING") ? QString::fromLatin1(r.data) : QString::fromUtf8(r.data);
-        if (!secret) {
-            m_keepAlive = text;
-        }
-        return {true, text};
+        return {{true, text}, secret ? KeepAlive::Unchanged : KeepAlive::Set};
     }
     // A picture or another format without text reads as the empty text.
-    if (!secret) {
+    return {{true, QString()}, secret ? KeepAlive::Unchanged : KeepAlive::Forget};
+}
+
+Clipboard::Read QtClipboard::apply(const Foreign& foreign)
+{
+    switch (foreign.keepAlive) {
+    case KeepAlive::Set:
+        m_keepAlive = foreign.read.text;
+        break;
+    case KeepAlive::Forget:
         m_keepAlive.reset();
+        break;
+    case KeepAlive::Unchanged:
+        break;
     }
-    return {true, QString()};
+    return foreign.read;
+}
+
+void QtClipboard::readTextAsync(std::function<void(const Read&)> done)
+{
+    if (!x11() || m_qt->ownsClipboard()) {
+        done(readOwn(Secrets::Withhold));
+        return;
+    }
+    m_reader.start([this, done = std::move(done)] {
+        // Each reader thread has its own connection: xcb connections are not
+        // for two threads at once, and the UI thread keeps its own.
+        thread_local std::unique_ptr<X11Selection> connection;
+        if (!connection || !connection->isConnected()) {
+            connection = X11Selection::open();
+        }
+        const Foreign foreign = connection ? readForeign(*connection, Secrets::Withhold) : Foreign{{false, QString()}};
+        QMetaObject::invokeMethod(
+            this, [this, foreign, done] { done(apply(foreign)); }, Qt::QueuedConnection);
+    });
 }
 
 QMimeData* QtClipboard::otherFormats()

@@ -3,6 +3,7 @@
 #include "platform/Clipboard.h"
 
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <memory>
 #include <optional>
@@ -31,17 +32,27 @@ public:
     ~QtClipboard() override;
 
     Read readText(Secrets secrets = Secrets::Withhold) override;
+    void readTextAsync(std::function<void(const Read&)> done) override;
     void setText(const QString& text) override;
     void clear() override;
     void clearAndSetText(const QString& text) override;
 
     static bool isSecretMark(const QByteArray& format);
 
+    // What a read from another owner means for the keep-alive.
+    enum class KeepAlive { Unchanged, Set, Forget };
+    struct Foreign
+    {
+        Read read;
+        KeepAlive keepAlive = KeepAlive::Unchanged;
+    };
+    static Foreign readForeign(X11Selection& x11, Secrets secrets);
+
 private:
     void onQtChanged();
+    Read apply(const Foreign& foreign);
     // The private connection, opened again if it broke; null when there is none.
     X11Selection* x11();
-    Read readForeign(Secrets secrets);
     Read readOwn(Secrets secrets);
     QMimeData* otherFormats();
     void own(QMimeData* data);
@@ -51,4 +62,6 @@ private:
     // The last text read from another owner, to put back when it leaves.
     std::optional<QString> m_keepAlive;
     bool m_writing = false;
+    // One reader thread with a connection of its own, so that reads land in order.
+    QThreadPool m_reader;
 };

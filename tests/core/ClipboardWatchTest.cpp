@@ -151,6 +151,69 @@ TEST_F(WatchTest, TipIsTheFirstTwentyCharacters)
     EXPECT_EQ(f.fakes.tray.currentTip, QStringLiteral("0123456789abcdefghij"));
 }
 
+// A clipboard whose reads of another program's text come back later, as the
+// real one's do when they run off the UI thread.
+class DeferredClipboard : public FakeClipboard
+{
+public:
+    std::vector<std::pair<Read, std::function<void(const Read&)>>> inFlight;
+
+    void readTextAsync(std::function<void(const Read&)> done) override
+    {
+        inFlight.emplace_back(readText(), std::move(done));
+    }
+    void finishOldest()
+    {
+        auto [read, done] = inFlight.front();
+        inFlight.erase(inFlight.begin());
+        done(read);
+    }
+};
+
+TEST(WatchAsync, AReadThatRacedWithAChangeIsThrownAwayAndDoneAgain)
+{
+    DeferredClipboard clip;
+    FakeClock clock;
+    FakeMessageBoxes boxes;
+    FakeTray tray;
+    NestingGuard guard;
+    FakeSound sound;
+    FakeFileDialogs dialogs;
+    Session s(Platform{clip, clock, boxes, tray, guard, sound, dialogs});
+    ClipboardWatch watch(s);
+    s.state.RirekiMax = 50;
+    watch.start();
+
+    clip.copyFromOutside(QStringLiteral("A"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(clip.inFlight.size(), 1u);
+    // Our own swap writes "B" and sets LastClip while "A" is still being read.
+    s.state.LastClip = QStringLiteral("B");
+    clip.setText(QStringLiteral("B"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clip.inFlight.size(), 1u) << "one read at a time";
+    clip.finishOldest();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.history.isEmpty()) << "the stale \"A\" is not recorded";
+    ASSERT_EQ(clip.inFlight.size(), 1u) << "read again";
+    clip.finishOldest();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.history.isEmpty()) << "\"B\" equals LastClip";
+
+    clip.copyFromOutside(QStringLiteral("C"));
+    QCoreApplication::processEvents();
+    {
+        NestingGuard::Scope modal(guard);
+        clip.finishOldest();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(s.history.isEmpty()) << "nothing is recorded inside a nested loop";
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(clip.inFlight.size(), 1u);
+    clip.finishOldest();
+    EXPECT_EQ(s.history.items(), QStringList{QStringLiteral("C")});
+}
+
 TEST(WatchFallback, ChecksAHugeTextRarely)
 {
     EXPECT_EQ(ClipboardWatch::fallbackIntervalFor(0), ClipboardWatch::FallbackIntervalMs);
