@@ -55,6 +55,8 @@ void attachFiles(App& app)
     };
     s.hooks.journalFlush = [journal] {
         journal->stop();
+        // A write still running may yet fail: its outcome decides whether to write again.
+        journal->waitForWrites();
         journal->writeNow();
         journal->waitForWrites();
     };

@@ -174,13 +174,15 @@ bool Journal::eventFilter(QObject* watched, QEvent* event)
 void Journal::writeNow()
 {
     Texts now = texts(m_session, m_windows ? m_windows() : settingsfile::Windows());
-    if (now == m_written) {
+    if (now == m_written && !m_failed->load()) {
         return;
     }
     m_written = now;
     const QString path = m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path;
     // Encoding a large history takes a while: not on the UI thread.
-    m_writer.start([path, now = std::move(now)] { writeFile(path, container(now)); });
+    m_writer.start([path, now = std::move(now), failed = m_failed] {
+        failed->store(!writeFile(path, container(now)));
+    });
 }
 
 void Journal::waitForWrites()
@@ -194,4 +196,5 @@ void Journal::remove()
     m_writer.waitForDone();
     QFile::remove(m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path);
     m_written = Texts();
+    m_failed->store(false);
 }

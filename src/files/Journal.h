@@ -9,8 +9,9 @@
 #include <QTimer>
 
 #include <array>
-
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class Session;
 
@@ -44,8 +45,8 @@ public:
     void stop();
     /** Something may have changed: write within about a second. */
     void markDirty();
-    /** Writes now if the contents differ from the last write. The encoding and
-     *  the write of a large history run off the UI thread, in order. */
+    /** Writes now if the contents differ from the last write or that write failed.
+     *  The encoding and the write of a large history run off the UI thread, in order. */
     void writeNow();
     /** Waits for the writes already started. */
     void waitForWrites();
@@ -62,5 +63,8 @@ private:
     QThreadPool m_writer;
     QString m_path;
     Texts m_written;
+    // Set by the writer thread: the last write did not reach the disk, so the
+    // same contents must be written again.
+    std::shared_ptr<std::atomic<bool>> m_failed = std::make_shared<std::atomic<bool>>(false);
     bool m_running = false;
 };

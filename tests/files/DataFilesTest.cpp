@@ -7,7 +7,9 @@
 #include "files/PaletteFile.h"
 #include "files/TextCodec.h"
 #include "files/TextFile.h"
+#include "files/WindowPlaces.h"
 #include "palette/MainWindow.h"
+#include "platform/Twips.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,5 +179,48 @@ TEST_F(Cycle, LoadAllReadsTheSettingsBeforeTheHistoryAndPlacesTheMainWindow)
     EXPECT_EQ(app.session().state.RirekiMax, 1);
     EXPECT_TRUE(app.session().history.isEmpty()) << "a limit of 1 loads no record";
 }
+
+TEST_F(Cycle, TheExitWritesAMinimizedWindowAtItsReadPlaceAndCentresOnOuterSizes)
+{
+    QStringList lines = textfile::splitLines(textcodec::decode(textfile::encodeFile(
+        settingsfile::format(FakeSession().session, {}))));
+    lines[2] = QStringLiteral(" 1500 ");
+    lines[4] = QStringLiteral(" 750 ");
+    lines[29] = QStringLiteral(" 3000 ");
+    lines[31] = QStringLiteral(" 4500 ");
+    put(QStringLiteral("nurevo_SET.ini"), fixtures::cp932Lines(lines));
+    App app(fakes.platform());
+    app.session().hooks.LoadAll();
+    MainWindow* main = app.F_main();
+    QWidget* history = app.window(QStringLiteral("f_ITIRAN"));
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->pos(), QPoint(200, 300));
+    // The main window moved, then minimized: its place is the one read at start.
+    main->move(300, 310);
+    main->showMinimized();
+    ASSERT_TRUE(main->isMinimized());
+    history->move(20, 40);
+    auto written = [&] {
+        EXPECT_TRUE(datafiles::saveAll(app.session(), windowplaces::windowsOf(main, history)).isEmpty());
+        return textfile::splitLines(textcodec::decode(contents(QStringLiteral("nurevo_SET.ini"))));
+    };
+    QStringList out = written();
+    ASSERT_EQ(out.size(), 46);
+    EXPECT_EQ(out[2], QStringLiteral(" 1500 "));
+    EXPECT_EQ(out[4], QStringLiteral(" 750 "));
+    EXPECT_EQ(out[29], QStringLiteral(" 300 "));
+    EXPECT_EQ(out[31], QStringLiteral(" 600 "));
+
+    // Centred on the screen by the windows' outer sizes: client plus the 120 x 435 frame.
+    app.session().settings.NO_Scr_Save_CHK = 1;
+    const QSize screen = twips::screenSize();
+    out = written();
+    ASSERT_EQ(out.size(), 46);
+    EXPECT_EQ(out[2], textfile::printNumber((screen.width() - 7365) / 2.0));
+    EXPECT_EQ(out[4], textfile::printNumber((screen.height() - 1695) / 2.0));
+    EXPECT_EQ(out[29], textfile::printNumber((screen.width() - (history->width() * 15 + 120)) / 2.0));
+    EXPECT_EQ(out[31], textfile::printNumber((screen.height() - (history->height() * 15 + 435)) / 2.0));
+}
+
 
 } // namespace

@@ -85,4 +85,30 @@ TEST(Journal, WritesOnlyWhatChangedAndRemovesItsFile)
     QDir::setCurrent(old);
 }
 
+TEST(Journal, AWriteThatFailedIsMadeAgainWithTheSameContents)
+{
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    FakeSession f;
+    f.session.history.insert(0, QStringLiteral("kept"));
+    Journal journal(f.session, [] { return settingsfile::Windows(); });
+    journal.start();
+    // A folder in the journal's place: the write cannot succeed.
+    ASSERT_TRUE(QDir().mkdir(Journal::fileName()));
+    testing::internal::CaptureStderr();
+    journal.writeNow();
+    journal.waitForWrites();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(QDir().rmdir(Journal::fileName()));
+    journal.writeNow();
+    journal.waitForWrites();
+    QFile written(Journal::fileName());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), Journal::snapshot(f.session, settingsfile::Windows()));
+    journal.remove();
+    QDir::setCurrent(old);
+}
+
+
 } // namespace
