@@ -204,8 +204,10 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
         // Shortcuts (paste, select all) and keys without a character (arrows,
-        // Delete) are no typed characters.
-        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) {
+        // Delete) are no typed characters. With Alt held (Alt alone, or Ctrl+Alt
+        // as AltGr) the box would insert the character, so it is judged.
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if ((mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier)) {
             return false;
         }
         const QString typed = key->text();

@@ -38,12 +38,14 @@ QString limitMessage()
 
 bool confirm(Session& session)
 {
-    const double v = roundHalfEven(numericValue(session.settings.rireki_MAX));
+    // The range is judged on the value as written (4.6 is below 5); only the
+    // limit itself is a whole number.
+    const double v = numericValue(session.settings.rireki_MAX);
     if (!(v >= LimitMin && v <= LimitMax)) {
         session.messageBox(limitMessage(), 48);
         return false;
     }
-    const int limit = int(v);
+    const int limit = int(roundHalfEven(v));
     session.state.RirekiMax = limit;
     // The newest `limit` entries stay.
     session.history.truncate(limit);

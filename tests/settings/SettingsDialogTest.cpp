@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <tuple>
 
 namespace {
 
@@ -204,7 +206,12 @@ INSTANTIATE_TEST_SUITE_P(Limits, LimitTest,
                                            LimitRow{"hundred", "100", false, 0}, LimitRow{"zero", "0", false, 0},
                                            LimitRow{"empty", "", false, 0},
                                            LimitRow{"pasted", "12abc", true, 12},
-                                           LimitRow{"noNumber", "ab", false, 0}),
+                                           LimitRow{"noNumber", "ab", false, 0},
+                                           // A fraction from the settings file is judged as written
+                                           // and rounded only once it is accepted.
+                                           LimitRow{"justBelowFive", "4.6", false, 0},
+                                           LimitRow{"justAboveNinetyNine", "99.4", false, 0},
+                                           LimitRow{"halfToEven", "5.5", true, 6}),
                          [](const ::testing::TestParamInfo<LimitRow>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsDialogTest, ALowerLimitTrimsTheHistoryFromItsEnd)
@@ -280,6 +287,14 @@ TEST_F(SettingsDialogTest, TypedCharactersDigitsAndBackspaceOnlyAtMostTwo)
         EXPECT_EQ(box->text(), QStringLiteral("78"));
         QTest::keyClick(box, Qt::Key_Backspace);
         EXPECT_EQ(box->text(), QStringLiteral("7"));
+        // Alt, and Ctrl+Alt (AltGr), still type characters; a Ctrl shortcut does not.
+        for (const auto& [key, mods, text] : {std::tuple{Qt::Key_A, Qt::KeyboardModifiers(Qt::AltModifier), "a"},
+                                              std::tuple{Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, "@"},
+                                              std::tuple{Qt::Key_X, Qt::KeyboardModifiers(Qt::ControlModifier), "x"}}) {
+            QKeyEvent press(QEvent::KeyPress, key, mods, QString::fromLatin1(text));
+            QApplication::sendEvent(box, &press);
+            EXPECT_EQ(box->text(), QStringLiteral("7")) << text;
+        }
         EXPECT_EQ(s().settings.rireki_MAX, QStringLiteral("7"));
 
         // A paste gets past the key filter; what does not fit is cut off.
