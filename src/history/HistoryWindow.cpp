@@ -54,6 +54,14 @@ protected:
             event->accept();
             return;
         }
+        // Only a left double-click puts an entry back on the clipboard; the
+        // second press of any other button is a press like the first.
+        if (event->button() != Qt::LeftButton) {
+            QMouseEvent press(QEvent::MouseButtonPress, event->position(), event->scenePosition(),
+                              event->globalPosition(), event->button(), event->buttons(), event->modifiers());
+            mousePressEvent(&press);
+            return;
+        }
         QListView::mouseDoubleClickEvent(event);
     }
 };

@@ -225,6 +225,16 @@ TEST_F(HistoryOpsTest, AfterClearAllTheUnchangedClipboardIsNotRecordedAgain)
     EXPECT_EQ(session.history.items(), QStringList{QStringLiteral("new")});
 }
 
+TEST_F(HistoryOpsTest, DoubleClickMovesTheNowTextToAgoNotEntry0)
+{
+    // Now may run ahead of the list (the Now button re-reads the clipboard).
+    prepare(list({"a", "b", "c"}), 2);
+    session.nowAgo.setNow(QStringLiteral("just read"));
+    ops.HistoryToClipboard();
+    EXPECT_EQ(session.nowAgo.ago(), QStringLiteral("just read"));
+    EXPECT_EQ(session.nowAgo.now(), QStringLiteral("c"));
+}
+
 TEST_F(HistoryOpsTest, AFailedReadBackLeavesTheWrittenTextAsNow)
 {
     // A clipboard that withholds what it is given shows the text we wrote.

@@ -170,6 +170,22 @@ private Q_SLOTS:
         QVERIFY(!session().state.ItiranShown);
     }
 
+    void enterInTheListEditsTheSelectedEntry()
+    {
+        fill({QStringLiteral("a"), QStringLiteral("b")});
+        QStringList shown;
+        session().hooks.ShowEditor = [&shown](QString& text) {
+            shown << text;
+            return false;
+        };
+        m_ops->ToggleHistory();
+        session().history.setSelected(1);
+        m_window->List1->setFocus();
+        QTest::keyClick(m_window->List1, Qt::Key_Return);
+        QCOMPARE(shown, QStringList{QStringLiteral("b")});
+        QVERIFY(m_window->isVisible());
+    }
+
     void toggleSelectsTheTopAndShowsTheStatus()
     {
         fill({QStringLiteral("0123456789\r\n"), QStringLiteral("b")});
@@ -204,6 +220,41 @@ private Q_SLOTS:
         QCOMPARE(session().history.items(), (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(m_f->fakes.clipboard.text, QStringLiteral("c"));
         QCOMPARE(session().history.selected(), 0);
+    }
+
+    void otherButtonsDoubleClickedArePressesNotToClipboard_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<int>("menus");
+        QTest::newRow("middle") << Qt::MiddleButton << 0;
+        QTest::newRow("right") << Qt::RightButton << 2;
+    }
+
+    void otherButtonsDoubleClickedArePressesNotToClipboard()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(int, menus);
+        fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        m_window->show();
+        int opened = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                ++opened;
+                popup->close();
+            }
+        });
+        poll.start();
+        QWidget* viewport = m_window->List1->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(2));
+        QTest::mouseClick(viewport, button, Qt::NoModifier, rowCenter(2));
+        QTest::mouseDClick(viewport, button, Qt::NoModifier, rowCenter(2));
+        QTest::mouseRelease(viewport, button, Qt::NoModifier, rowCenter(2));
+        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(m_f->fakes.clipboard.writes, 0);
+        QCOMPARE(opened, menus);
+        QCOMPARE(m_window->Label1->text(), QStringLiteral("1文字：2番目選択"));
     }
 
     void shiftPressOnTheListEditsThePressedEntry()
