@@ -80,7 +80,9 @@ def open_menu():
 
     pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused",
                                            "object:state-changed:selected")
-    GLib.timeout_add(200, lambda: subprocess.run(["xdotool", "key", "Down"]) and False)
+    # Twice, in case the first press came before the listener was in place.
+    GLib.timeout_add(300, lambda: subprocess.run(["xdotool", "key", "Down"]) and False)
+    GLib.timeout_add(1500, lambda: subprocess.run(["xdotool", "key", "Down"]) and False)
     GLib.timeout_add(8000, lambda: pyatspi.Registry.stop() and False)
     pyatspi.Registry.start()
     return found

@@ -247,8 +247,16 @@ class Nurevo:
     def tray_menu(self):
         """A right press on the tray icon; returns the entries of the menu that opens."""
         x, y = self.tray_icon()
+        # Under a loaded machine the first press can come before the icon takes
+        # presses, and a reading can miss the highlight: press again then.
+        for _ in range(2):
+            self.d.click(x, y, 3)
+            entries = self.d.a11y_menu()
+            if entries:
+                return entries
+            self.d.key("Escape")
         self.d.click(x, y, 3)
-        return wait_for(self.d.a11y_menu, what="the tray menu")
+        return wait_for(self.d.a11y_menu, timeout=20, what="the tray menu")
 
     def choose(self, entries, name):
         """Clicks the entry of an open menu that a screen reader names `name`."""
