@@ -1,0 +1,97 @@
+#include "core/App.h"
+
+#include "Fakes.h"
+#include "palette/MainWindow.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An alarm due in the start-up minute rings inside StartUp, before the tray
+// icon exists and while the main window is hidden; start-up goes on after the
+// answer.
+class AlarmStartUpTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString oldDir = QDir::currentPath();
+    FakePlatform fakes;
+    std::unique_ptr<App> app;
+
+    void SetUp() override
+    {
+        QDir::setCurrent(dir.path());
+        app = std::make_unique<App>(fakes.platform());
+        fakes.clock.current = QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7));
+        fakes.clipboard.text = QStringLiteral("今の内容");
+    }
+    void TearDown() override
+    {
+        app.reset();
+        QDir::setCurrent(oldDir);
+    }
+    Session& s() { return app->session(); }
+    void loadRow(int row, const QString& time, int check)
+    {
+        s().hooks.LoadAll = [this, row, time, check] {
+            s().state.AlarmTime[row] = time;
+            s().alarm.Check1[row] = check;
+            s().state.AlarmOn = check != 0;
+        };
+    }
+};
+
+TEST_F(AlarmStartUpTest, ADueAlarmRingsBeforeTheTrayIconAndHoldsStartUp)
+{
+    loadRow(2, QStringLiteral("09:05:00"), 1);
+    auto* notification = app->window(QStringLiteral("f_Alarm"));
+    ASSERT_NE(notification, nullptr);
+    bool shown = false;
+    bool trayDuring = true;
+    bool mainDuring = true;
+    QString clockDuring;
+    QStringList historyDuring;
+    QString nowDuring;
+    QTimer::singleShot(0, notification, [&, this] {
+        shown = notification->isVisible();
+        trayDuring = fakes.tray.visible;
+        mainDuring = app->F_main()->isVisible();
+        clockDuring = app->F_main()->b_Time->text();
+        historyDuring = s().history.items();
+        nowDuring = s().nowAgo.now();
+        // Answers whatever was shown, so start-up never waits for ever.
+        s().state.answer.set(QStringLiteral("cmd1"));
+    });
+    app->StartUp();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(trayDuring);
+    EXPECT_FALSE(mainDuring);
+    EXPECT_EQ(clockDuring, QStringLiteral("09:05 ♪ON"));
+    EXPECT_EQ(historyDuring, QStringList{QStringLiteral("今の内容")});
+    EXPECT_EQ(nowDuring, QStringLiteral("今の内容"));
+    EXPECT_EQ(fakes.sound.beeps, 3);
+
+    EXPECT_FALSE(notification->isVisible());
+    EXPECT_TRUE(fakes.tray.visible);
+    EXPECT_EQ(s().state.LastAlarmMinute, QStringLiteral("09:05"));
+    EXPECT_EQ(app->F_main()->b_Time->text(), QStringLiteral("09:05 ♪ON"));
+    EXPECT_EQ(s().nowAgo.now(), QStringLiteral("今の内容"));
+}
+
+TEST_F(AlarmStartUpTest, WithoutADueAlarmStartUpOnlySetsTheClock)
+{
+    loadRow(2, QStringLiteral("09:06:00"), 1);
+    app->StartUp();
+    EXPECT_EQ(fakes.sound.beeps, 0);
+    EXPECT_FALSE(app->window(QStringLiteral("f_Alarm"))->isVisible());
+    EXPECT_EQ(app->F_main()->b_Time->text(), QStringLiteral("09:05 ♪ON"));
+    EXPECT_EQ(s().state.LastAlarmMinute, QStringLiteral("09:05"));
+    EXPECT_TRUE(fakes.tray.visible);
+}
+
+} // namespace
