@@ -219,10 +219,14 @@ TEST_F(EditorTest, CloseBoxCancelsAndTheNextUseStartsFromTheDesign)
     editor.form()->move(100, 100);
 
     QString second = QStringLiteral("second");
-    EXPECT_FALSE(show(second, [](EditorForm& f) {
+    QRect kept;
+    EXPECT_FALSE(show(second, [&](EditorForm& f) {
+        kept = QRect(f.pos(), f.size());
         QTest::keyClicks(f.Text1, QStringLiteral("changed"));
         f.close();
     }));
+    // Hidden between showings, it kept the size and place it was given.
+    EXPECT_EQ(kept, QRect(100, 100, 700, 300));
     EXPECT_FALSE(s.state.EditOK);
     EXPECT_EQ(second, QStringLiteral("second"));
     EXPECT_EQ(editor.form(), nullptr);

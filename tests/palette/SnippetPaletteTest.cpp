@@ -332,6 +332,61 @@ TEST_F(PaletteTest, HoverWritesTheControlsTextAndTheBackgroundClears)
     EXPECT_EQ(strip(), QStringLiteral("現在の日付 ( 99/01/05 ) を、いろいろな書式でクリップボードに読み込めます。"));
 }
 
+struct HoveredControl
+{
+    const char* name;
+    const char16_t* expected;
+};
+
+void PrintTo(const HoveredControl& h, std::ostream* os)
+{
+    *os << h.name;
+}
+
+class HoverOverControl : public PaletteTest, public ::testing::WithParamInterface<HoveredControl>
+{
+};
+
+// Each control of the window, found by its name, writes its own text.
+TEST_P(HoverOverControl, WritesItsOwnText)
+{
+    const HoveredControl& h = GetParam();
+    fs.fakes.clock.current = QDateTime(QDate(1998, 11, 14), QTime(9, 5, 7));
+    s.settings.rireki_MAX = QStringLiteral("50");
+    s.nowAgo.setNow(QStringLiteral("今"));
+    s.nowAgo.setAgo(QStringLiteral("前"));
+    s.state.ButtonText[3] = QStringLiteral("(^_^)");
+    auto* w = window.findChild<QWidget*>(QString::fromLatin1(h.name));
+    ASSERT_NE(w, nullptr);
+    window.setStripText(QStringLiteral("old"));
+    mouse::move(w);
+    EXPECT_EQ(strip(), QString::fromUtf16(h.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palette, HoverOverControl,
+    ::testing::Values(
+        HoveredControl{"l_NAIYO", u"ﾏｳｽﾎﾟｲﾝﾀの下のﾎﾞﾀﾝの説明や登録内容を表示します。設定で消す事が出来ます。"},
+        HoveredControl{"b_help", u"説明を表示します。"},
+        HoveredControl{"b_end", u"終了してタスクトレイに格納されます。"},
+        HoveredControl{"b_SETTEI", u"各種設定を行ないます。この表示も、ここで消す事が出来ます。"},
+        HoveredControl{"b_itiran", u"過去 50　回分のクリップ履歴を表示します。"},
+        HoveredControl{"b_HIDUKE", u"現在の日付 ( 98/11/14 ) を、いろいろな書式でクリップボードに読み込めます。"},
+        HoveredControl{"b_Time", u"アラームを鳴らす時刻の設定を行なえます。本日は、1998（平成10）年11月14日（土曜日）"},
+        HoveredControl{"b_Now", u"現在内容)：今"}, HoveredControl{"l_Now", u"現在内容)：今"},
+        HoveredControl{"b_Aao", u"前内容)：前"}, HoveredControl{"l_Ago", u"前内容)：前"},
+        HoveredControl{"Command(3)", u"3】 5文字 ：(^_^)"}, HoveredControl{"Command(10)", u"10】 6文字 ：snip10"},
+        HoveredControl{"seting(3)", u"分類ボタンの、3 組目の内容を表示しています。"}),
+    [](const ::testing::TestParamInfo<HoveredControl>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            if (c == '(' || c == ')') {
+                c = '_';
+            }
+        }
+        return name;
+    });
+
 TEST_F(PaletteTest, WithOption1NothingWritesTheStripButSetsStillSwitch)
 {
     window.setStripText(QStringLiteral("kept"));
