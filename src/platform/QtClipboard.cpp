@@ -32,6 +32,8 @@ QtClipboard::QtClipboard(QObject* parent)
     , m_qt(QGuiApplication::clipboard())
 {
     m_reader.setMaxThreadCount(1);
+    // The reader keeps its thread, and with it its X connection, for the whole run.
+    m_reader.setExpiryTimeout(-1);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_x11 = X11Selection::open();
     }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +136,28 @@ void continueIncr(const xcb_property_notify_event_t* ev)
     }
 }
 
+// Events that arrived while waiting for something else; handled before new ones,
+// so that a transfer in progress is never dropped.
+std::deque<xcb_generic_event_t*> deferred;
+
+xcb_generic_event_t* pollEvent()
+{
+    if (!deferred.empty()) {
+        xcb_generic_event_t* ev = deferred.front();
+        deferred.pop_front();
+        return ev;
+    }
+    return xcb_poll_for_event(c);
+}
+
+xcb_generic_event_t* waitEvent()
+{
+    if (!deferred.empty()) {
+        return pollEvent();
+    }
+    return xcb_wait_for_event(c);
+}
+
 xcb_timestamp_t serverTime()
 {
     // A zero-length append yields a PropertyNotify carrying the server time.
@@ -150,7 +173,7 @@ xcb_timestamp_t serverTime()
                 return t;
             }
         }
-        free(ev);
+        deferred.push_back(ev);
     }
     return XCB_CURRENT_TIME;
 }
@@ -203,7 +226,7 @@ int serve(const Offer& offer)
     }
     std::printf("ready\n");
     std::fflush(stdout);
-    while (xcb_generic_event_t* ev = xcb_wait_for_event(c)) {
+    while (xcb_generic_event_t* ev = waitEvent()) {
         const bool keep = handle(ev, offer);
         free(ev);
         xcb_flush(c);
@@ -275,7 +298,7 @@ bool pump(xcb_window_t target, const Offer& offer, Clock::time_point until, cons
         pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
         const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
         poll(&pfd, 1, std::max(1, std::min(left, ping.everyMs ? 1 : 5)));
-        while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+        while (xcb_generic_event_t* ev = pollEvent()) {
             if (!tag.empty() && (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                 auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
                 if (p->window == target && windowTitle(target).find(tag) != std::string::npos) {
