@@ -124,7 +124,10 @@ Journal::Journal(Session& session, std::function<settingsfile::Windows()> window
     m_timer.setSingleShot(true);
     m_timer.setInterval(DebounceMs);
     connect(&m_timer, &QTimer::timeout, this, &Journal::writeNow);
-    connect(&m_session.history, &HistoryList::changed, this, &Journal::markDirty);
+    connect(&m_session.history, &HistoryList::changed, this, [this] {
+        m_historyChanged = true;
+        markDirty();
+    });
 }
 
 void Journal::start()
@@ -173,7 +176,12 @@ bool Journal::eventFilter(QObject* watched, QEvent* event)
 
 void Journal::writeNow()
 {
-    Texts now = texts(m_session, m_windows ? m_windows() : settingsfile::Windows());
+    const settingsfile::Windows windows = m_windows ? m_windows() : settingsfile::Windows();
+    // A large history is formatted again only when it changed: any click marks
+    // the journal, and most clicks change nothing in it.
+    Texts now{palettefile::format(m_session.state.ButtonText), settingsfile::format(m_session, windows),
+              m_historyChanged ? historyfile::format(m_session.history.items()) : m_written[2]};
+    m_historyChanged = false;
     if (now == m_written && !m_failed->load()) {
         return;
     }
@@ -196,5 +204,6 @@ void Journal::remove()
     m_writer.waitForDone();
     QFile::remove(m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path);
     m_written = Texts();
+    m_historyChanged = true;
     m_failed->store(false);
 }

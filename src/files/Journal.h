@@ -63,6 +63,7 @@ private:
     QThreadPool m_writer;
     QString m_path;
     Texts m_written;
+    bool m_historyChanged = true;
     // Set by the writer thread: the last write did not reach the disk, so the
     // same contents must be written again.
     std::shared_ptr<std::atomic<bool>> m_failed = std::make_shared<std::atomic<bool>>(false);

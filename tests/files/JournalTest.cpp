@@ -80,6 +80,14 @@ TEST(Journal, WritesOnlyWhatChangedAndRemovesItsFile)
     QFile written(Journal::fileName());
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), Journal::snapshot(f.session, settingsfile::Windows()));
+    written.close();
+    // A snippet changes while the history does not: both are in the next write.
+    f.session.state.ButtonText[3] = QStringLiteral("定型文");
+    journal.writeNow();
+    journal.waitForWrites();
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), Journal::snapshot(f.session, settingsfile::Windows()));
+    written.close();
     journal.remove();
     EXPECT_FALSE(QFile::exists(Journal::fileName()));
     QDir::setCurrent(old);
@@ -106,6 +114,14 @@ TEST(Journal, AWriteThatFailedIsMadeAgainWithTheSameContents)
     QFile written(Journal::fileName());
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), Journal::snapshot(f.session, settingsfile::Windows()));
+    written.close();
+    // A snippet changes while the history does not: both are in the next write.
+    f.session.state.ButtonText[3] = QStringLiteral("定型文");
+    journal.writeNow();
+    journal.waitForWrites();
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), Journal::snapshot(f.session, settingsfile::Windows()));
+    written.close();
     journal.remove();
     QDir::setCurrent(old);
 }
