@@ -1,5 +1,6 @@
 #include "core/App.h"
 
+#include "AppFixture.h"
 #include "Fakes.h"
 #include "palette/MainWindow.h"
 
@@ -15,27 +16,15 @@ namespace {
 // An alarm due in the start-up minute rings inside StartUp, before the tray
 // icon exists and while the main window is hidden; start-up goes on after the
 // answer.
-class AlarmStartUpTest : public ::testing::Test
+class AlarmStartUpTest : public AppFixture
 {
 protected:
-    QTemporaryDir dir;
-    QString oldDir = QDir::currentPath();
-    FakePlatform fakes;
-    std::unique_ptr<App> app;
-
     void SetUp() override
     {
-        QDir::setCurrent(dir.path());
-        app = std::make_unique<App>(fakes.platform());
+        AppFixture::SetUp();
         fakes.clock.current = QDateTime(QDate(2024, 5, 1), QTime(9, 5, 7));
         fakes.clipboard.text = QStringLiteral("今の内容");
     }
-    void TearDown() override
-    {
-        app.reset();
-        QDir::setCurrent(oldDir);
-    }
-    Session& s() { return app->session(); }
     void loadRow(int row, const QString& time, int check)
     {
         s().hooks.LoadAll = [this, row, time, check] {

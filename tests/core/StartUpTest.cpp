@@ -1,5 +1,6 @@
 #include "core/App.h"
 
+#include "AppFixture.h"
 #include "Fakes.h"
 #include "palette/MainWindow.h"
 
@@ -11,26 +12,8 @@
 
 namespace {
 
-class StartUpTest : public ::testing::Test
+class StartUpTest : public AppFixture
 {
-protected:
-    QTemporaryDir dir;
-    QString oldDir = QDir::currentPath();
-    FakePlatform fakes;
-    std::unique_ptr<App> app;
-
-    void SetUp() override
-    {
-        // No data file may be found.
-        QDir::setCurrent(dir.path());
-        app = std::make_unique<App>(fakes.platform());
-    }
-    void TearDown() override
-    {
-        app.reset();
-        QDir::setCurrent(oldDir);
-    }
-    Session& s() { return app->session(); }
 };
 
 TEST_F(StartUpTest, FirstStartWithNoDataFiles)

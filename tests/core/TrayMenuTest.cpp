@@ -1,5 +1,6 @@
 #include "core/App.h"
 
+#include "AppFixture.h"
 #include "Fakes.h"
 #include "palette/MainWindow.h"
 #include "platform/TopMost.h"
@@ -16,26 +17,14 @@
 
 namespace {
 
-class TrayMenuTest : public ::testing::Test
+class TrayMenuTest : public AppFixture
 {
 protected:
-    QTemporaryDir dir;
-    QString oldDir = QDir::currentPath();
-    FakePlatform fakes;
-    std::unique_ptr<App> app;
-
     void SetUp() override
     {
-        QDir::setCurrent(dir.path());
-        app = std::make_unique<App>(fakes.platform());
+        AppFixture::SetUp();
         app->StartUp();
     }
-    void TearDown() override
-    {
-        app.reset();
-        QDir::setCurrent(oldDir);
-    }
-    Session& s() { return app->session(); }
     MainWindow* main() { return app->F_main(); }
     bool onTop() { return main()->property("nurevoTopMost").toBool(); }
     QAction* entry(const char* name) { return app->mnuTray()->findChild<QAction*>(QString::fromLatin1(name)); }

@@ -1,5 +1,6 @@
 #include "core/App.h"
 
+#include "AppFixture.h"
 #include "Fakes.h"
 #include "datestamp/DateWindow.h"
 #include "palette/MainWindow.h"
@@ -18,27 +19,15 @@
 
 namespace {
 
-class DateWindowTest : public ::testing::Test
+class DateWindowTest : public AppFixture
 {
 protected:
-    QTemporaryDir dir;
-    QString oldDir = QDir::currentPath();
-    FakePlatform fakes;
-    std::unique_ptr<App> app;
-
     void SetUp() override
     {
-        QDir::setCurrent(dir.path());
-        app = std::make_unique<App>(fakes.platform());
+        AppFixture::SetUp();
         main()->move(40, 30);
         main()->show();
     }
-    void TearDown() override
-    {
-        app.reset();
-        QDir::setCurrent(oldDir);
-    }
-    Session& s() { return app->session(); }
     MainWindow* main() { return app->F_main(); }
     DateWindow* window() { return qobject_cast<DateWindow*>(app->window(QStringLiteral("f_DATA"))); }
     void clickAt() { main()->b_HIDUKE->click(); }

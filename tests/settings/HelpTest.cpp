@@ -1,5 +1,6 @@
 #include "core/App.h"
 
+#include "AppFixture.h"
 #include "Fakes.h"
 #include "core/Maker.h"
 #include "palette/MainWindow.h"
@@ -20,24 +21,9 @@
 
 namespace {
 
-class HelpTest : public ::testing::Test
+class HelpTest : public AppFixture
 {
 protected:
-    QTemporaryDir dir;
-    QString oldDir = QDir::currentPath();
-    FakePlatform fakes;
-    std::unique_ptr<App> app;
-
-    void SetUp() override
-    {
-        QDir::setCurrent(dir.path());
-        app = std::make_unique<App>(fakes.platform());
-    }
-    void TearDown() override
-    {
-        app.reset();
-        QDir::setCurrent(oldDir);
-    }
     void writeHelp(const QByteArray& bytes)
     {
         QFile f(dir.filePath(QStringLiteral("Read_Me.txt")));

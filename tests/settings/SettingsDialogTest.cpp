@@ -1,5 +1,6 @@
 #include "core/App.h"
 
+#include "AppFixture.h"
 #include "Fakes.h"
 #include "palette/MainWindow.h"
 #include "platform/Twips.h"
@@ -27,20 +28,15 @@
 
 namespace {
 
-class SettingsDialogTest : public ::testing::Test
+class SettingsDialogTest : public AppFixture
 {
 protected:
-    QTemporaryDir dir;
-    QString oldDir = QDir::currentPath();
-    FakePlatform fakes;
-    std::unique_ptr<App> app;
     int heightCalls = 0;
     bool option1AtHeight = false;
 
     void SetUp() override
     {
-        QDir::setCurrent(dir.path());
-        app = std::make_unique<App>(fakes.platform());
+        AppFixture::SetUp();
         s().settings.rireki_MAX = QStringLiteral("50");
         s().state.RirekiMax = 50;
         s().hooks.applyMainHeight = [this] {
@@ -48,12 +44,6 @@ protected:
             option1AtHeight = s().settings.Option1;
         };
     }
-    void TearDown() override
-    {
-        app.reset();
-        QDir::setCurrent(oldDir);
-    }
-    Session& s() { return app->session(); }
     SettingsDialog* dialog() { return qobject_cast<SettingsDialog*>(app->window(QStringLiteral("f_SETTEI"))); }
     // Opens the dialog from the tray menu, runs `inside` while it is open, and
     // makes sure it is hidden again before returning.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Fakes.h"
+#include "core/App.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A whole App over the fakes, run in an empty folder of its own, so that no
+// data file is found and none is left behind. SetUp builds it; a test's own
+// SetUp calls this one first.
+class AppFixture : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString oldDir = QDir::currentPath();
+    FakePlatform fakes;
+    std::unique_ptr<App> app;
+
+    void SetUp() override
+    {
+        QDir::setCurrent(dir.path());
+        app = std::make_unique<App>(fakes.platform());
+    }
+    void TearDown() override
+    {
+        app.reset();
+        QDir::setCurrent(oldDir);
+    }
+    Session& s() { return app->session(); }
+};
