@@ -33,12 +33,13 @@ void read(QIODevice& device, HistoryList& history, int limit)
     if (limit < 2) {
         return;
     }
-    const QStringList lines = textfile::splitLines(text);
+    const QList<QStringView> lines = textfile::lineViews(text);
     QString collected;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
+        const QStringView line = lines.at(i);
         if (!line.contains(Separator)) {
-            collected += line + textfile::Crlf;
+            collected += line;
+            collected += textfile::Crlf;
             continue;
         }
         // Nothing collected: a separator right after the header or another separator.

@@ -33,19 +33,21 @@ void read(QIODevice& device, Buttons& buttons)
     if (!textfile::readText(device, &text)) {
         return;
     }
-    const QStringList lines = textfile::splitLines(text);
+    const QList<QStringView> lines = textfile::lineViews(text);
     QString collected;
     // Line 1 is the header, whatever it holds.
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
+        const QStringView line = lines.at(i);
         if (!line.contains(Marker)) {
-            collected += line + textfile::Crlf;
+            collected += line;
+            collected += textfile::Crlf;
             continue;
         }
         // The set stands in characters 16 and 17 of the line, the button in its last two.
-        const qsizetype length = text::charCount(line);
-        const double set = textfile::val(text::leftChars(text::midChars(line, 16), 2));
-        const double button = textfile::val(text::midChars(line, qMax<qsizetype>(1, length - 1)));
+        const QString separator = line.toString();
+        const qsizetype length = text::charCount(separator);
+        const double set = textfile::val(text::leftChars(text::midChars(separator, 16), 2));
+        const double button = textfile::val(text::midChars(separator, qMax<qsizetype>(1, length - 1)));
         int k = 0;
         if (!textfile::toInt(button + set * 10 - 10, &k) || k < 1 || k > AppState::ButtonCount) {
             return;

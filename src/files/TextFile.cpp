@@ -15,23 +15,33 @@ namespace {
 
 } // namespace
 
-QStringList splitLines(const QString& text)
+QList<QStringView> lineViews(const QString& text)
 {
-    QStringList lines;
+    QList<QStringView> lines;
+    const QStringView all(text);
     qsizetype start = 0;
-    const qsizetype n = text.size();
+    const qsizetype n = all.size();
     for (qsizetype i = 0; i < n; ++i) {
-        if (text.at(i) != QLatin1Char('\r')) {
+        if (all.at(i) != QLatin1Char('\r')) {
             continue;
         }
-        lines.append(text.mid(start, i - start));
-        if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) {
+        lines.append(all.sliced(start, i - start));
+        if (i + 1 < n && all.at(i + 1) == QLatin1Char('\n')) {
             ++i;
         }
         start = i + 1;
     }
     if (start < n) {
-        lines.append(text.mid(start));
+        lines.append(all.sliced(start));
+    }
+    return lines;
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    for (QStringView line : lineViews(text)) {
+        lines.append(line.toString());
     }
     return lines;
 }

@@ -14,6 +14,9 @@ inline const QString Crlf = QStringLiteral("\r\n");
 
 /** The lines of `text`; a line end right before the end of the text adds no empty line. */
 QStringList splitLines(const QString& text);
+/** The same lines as views into `text`, which must outlive them: a large file is
+ *  not copied line by line. */
+QList<QStringView> lineViews(const QString& text);
 
 /** The numeric value of a text as people type numbers: blanks skipped, the longest
  *  leading number (sign, digits, decimal point) taken, 0 when there is none. */
