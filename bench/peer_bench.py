@@ -361,7 +361,8 @@ def ratio(a, b, lower_better):
     """How many times better the better one is, and which."""
     if a != a or b != b:
         return "n/a"
-    if a == b:
+    # Within a hundredth of each other (the same clock ticks, say) counts as equal.
+    if a == b or abs(a - b) <= 0.01 * max(abs(a), abs(b)):
         return "equal"
     better, worse, who = (a, b, "Nurevo") if (a < b) == lower_better else (b, a, "CopyQ")
     if better == 0 and lower_better:
