@@ -4,6 +4,7 @@
 #include "history/HistoryModel.h"
 #include "history/HistoryOps.h"
 #include "platform/NestingGuard.h"
+#include "platform/Controls.h"
 #include "platform/Twips.h"
 
 #include <QAction>
@@ -66,15 +67,6 @@ protected:
     }
 };
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(twips::rect(l, t, w, h));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 HistoryWindow::HistoryWindow(Session& session, HistoryOps& ops, QWidget* parent)
@@ -88,11 +80,11 @@ HistoryWindow::HistoryWindow(Session& session, HistoryOps& ops, QWidget* parent)
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
 
-    Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("編集"), 60, 0, 600, 375);
+    Command2 = placedButton(this, QStringLiteral("Command2"), QStringLiteral("編集"), 60, 0, 600, 375);
     Command2->setDefault(true);
-    Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("削除"), 660, 0, 600, 375);
+    Command3 = placedButton(this, QStringLiteral("Command3"), QStringLiteral("削除"), 660, 0, 600, 375);
     Command3->installEventFilter(this);
-    Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("閉じる"), 1260, 0, 600, 375);
+    Command1 = placedButton(this, QStringLiteral("Command1"), QStringLiteral("閉じる"), 1260, 0, 600, 375);
     QFont small = Command1->font();
     small.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
                        QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});

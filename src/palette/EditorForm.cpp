@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "palette/EditorLogic.h"
+#include "platform/Controls.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -18,17 +19,6 @@ namespace {
 // for outer sizes; subtracting it keeps the designed client layout.
 constexpr int FrameWidth = 120;
 constexpr int FrameHeight = 405;
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(twips::rect(l, t, w, h));
-    // Enter belongs to the text box and Esc does nothing: no default button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -61,9 +51,11 @@ EditorForm::EditorForm(Session& session, QWidget* parent)
     mono.setPointSizeF(9);
     Text1->setFont(mono);
 
-    b_OK = button(this, QStringLiteral("b_OK"), QStringLiteral("O　K"), 5760, 120, 1335, 375);
-    b_ESC = button(this, QStringLiteral("b_ESC"), QStringLiteral("やめた！"), 5760, 540, 1335, 375);
-    b_Chg_NameSAVE = button(this, QStringLiteral("b_Chg_NameSAVE"), QStringLiteral("別名で保存 >>"), 5760, 1140, 1335, 315);
+    // Enter belongs to the text box and Esc does nothing: no default button.
+    b_OK = placedButton(this, QStringLiteral("b_OK"), QStringLiteral("O　K"), 5760, 120, 1335, 375);
+    b_ESC = placedButton(this, QStringLiteral("b_ESC"), QStringLiteral("やめた！"), 5760, 540, 1335, 375);
+    b_Chg_NameSAVE =
+        placedButton(this, QStringLiteral("b_Chg_NameSAVE"), QStringLiteral("別名で保存 >>"), 5760, 1140, 1335, 315);
     setTabOrder(Text1, b_OK);
     setTabOrder(b_OK, b_ESC);
     setTabOrder(b_ESC, b_Chg_NameSAVE);

@@ -1,6 +1,7 @@
 #include "palette/MainWindow.h"
 
 #include "core/Text.h"
+#include "platform/Controls.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -14,10 +15,7 @@ namespace {
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(twips::rect(l, t, w, h));
-    b->setAutoDefault(false);
+    QPushButton* b = placedButton(parent, name, caption, l, t, w, h);
     // Every mouse move over a control has its description.
     b->setMouseTracking(true);
     return b;
