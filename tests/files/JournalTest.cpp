@@ -58,6 +58,22 @@ TEST(Journal, ADamagedJournalAppliesNothing)
     }
 }
 
+// The file holds what the session snapshots to, also after a snippet changed
+// while the history did not.
+void expectJournalOf(Session& session, Journal& journal)
+{
+    auto expectSnapshot = [&session] {
+        QFile written(Journal::fileName());
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), Journal::snapshot(session, settingsfile::Windows()));
+    };
+    expectSnapshot();
+    session.state.ButtonText[3] = QStringLiteral("定型文");
+    journal.writeNow();
+    journal.waitForWrites();
+    expectSnapshot();
+}
+
 TEST(Journal, WritesOnlyWhatChangedAndRemovesItsFile)
 {
     QTemporaryDir dir;
@@ -77,17 +93,7 @@ TEST(Journal, WritesOnlyWhatChangedAndRemovesItsFile)
     f.session.history.insert(0, QStringLiteral("new"));
     journal.writeNow();
     journal.waitForWrites();
-    QFile written(Journal::fileName());
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), Journal::snapshot(f.session, settingsfile::Windows()));
-    written.close();
-    // A snippet changes while the history does not: both are in the next write.
-    f.session.state.ButtonText[3] = QStringLiteral("定型文");
-    journal.writeNow();
-    journal.waitForWrites();
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), Journal::snapshot(f.session, settingsfile::Windows()));
-    written.close();
+    expectJournalOf(f.session, journal);
     journal.remove();
     EXPECT_FALSE(QFile::exists(Journal::fileName()));
     QDir::setCurrent(old);
@@ -111,17 +117,7 @@ TEST(Journal, AWriteThatFailedIsMadeAgainWithTheSameContents)
     ASSERT_TRUE(QDir().rmdir(Journal::fileName()));
     journal.writeNow();
     journal.waitForWrites();
-    QFile written(Journal::fileName());
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), Journal::snapshot(f.session, settingsfile::Windows()));
-    written.close();
-    // A snippet changes while the history does not: both are in the next write.
-    f.session.state.ButtonText[3] = QStringLiteral("定型文");
-    journal.writeNow();
-    journal.waitForWrites();
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), Journal::snapshot(f.session, settingsfile::Windows()));
-    written.close();
+    expectJournalOf(f.session, journal);
     journal.remove();
     QDir::setCurrent(old);
 }
