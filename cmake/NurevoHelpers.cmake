@@ -17,3 +17,37 @@ function(nurevo_add_test name)
       DISCOVERY_TIMEOUT 30)
   endif()
 endfunction()
+
+# nurevo_layer(FOLDER [USES folders...] [PRIVATE_USES folders...] [QT components...]
+#              [PRIVATE_QT components...] [LIBS libs...] SOURCES files...)
+# builds src/FOLDER as the static library nurevo_<folder> ("platform/x11" gives
+# nurevo_platform_x11). Its headers are reachable as "FOLDER/Name.h" only through
+# an include root of its own, and a folder sees only the roots of the folders it
+# USES (and, through them, theirs): an include of a folder it does not use is a
+# build error. scripts/check-layers reads these calls as the allowed graph.
+function(nurevo_layer folder)
+  cmake_parse_arguments(ARG "" "" "USES;PRIVATE_USES;QT;PRIVATE_QT;LIBS;SOURCES" ${ARGN})
+  string(REPLACE "/" "_" name ${folder})
+  set(target nurevo_${name})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  set(root ${PROJECT_BINARY_DIR}/layers/${name})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
+  foreach(component ${ARG_QT})
+    target_link_libraries(${target} PUBLIC Qt6::${component})
+  endforeach()
+  foreach(component ${ARG_PRIVATE_QT})
+    target_link_libraries(${target} PRIVATE Qt6::${component})
+  endforeach()
+  foreach(used ${ARG_USES})
+    string(REPLACE "/" "_" used ${used})
+    target_link_libraries(${target} PUBLIC nurevo_${used})
+  endforeach()
+  foreach(used ${ARG_PRIVATE_USES})
+    string(REPLACE "/" "_" used ${used})
+    target_link_libraries(${target} PRIVATE nurevo_${used})
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+endfunction()

@@ -1,6 +1,6 @@
 #include "FuzzMain.h"
+#include "core/HistoryList.h"
 #include "files/HistoryFile.h"
-#include "history/HistoryList.h"
 
 #include <QBuffer>
 

@@ -1,8 +1,8 @@
 #include "alarm/AlarmSettings.h"
 
-#include "core/Number.h"
-#include "alarm/AlarmRows.h"
+#include "core/AlarmRows.h"
 #include "core/AppState.h"
+#include "core/Number.h"
 #include "core/Session.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "alarm/AlarmRows.h"
+#include "core/AlarmRows.h"
 #include "core/AppState.h"
+#include "core/HistoryList.h"
 #include "core/NowAgo.h"
 #include "core/Settings.h"
-#include "history/HistoryList.h"
 
 #include <QString>
 

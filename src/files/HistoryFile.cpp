@@ -1,9 +1,9 @@
 #include "files/HistoryFile.h"
 
 #include "core/AppState.h"
+#include "core/HistoryList.h"
 #include "core/Settings.h"
 #include "files/TextFile.h"
-#include "history/HistoryList.h"
 
 #include <QFile>
 

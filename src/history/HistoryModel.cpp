@@ -1,6 +1,6 @@
 #include "history/HistoryModel.h"
 
-#include "history/HistoryList.h"
+#include "core/HistoryList.h"
 
 HistoryModel::HistoryModel(HistoryList& list, QObject* parent)
     : QAbstractListModel(parent)

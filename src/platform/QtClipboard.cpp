@@ -1,6 +1,6 @@
 #include "platform/QtClipboard.h"
 
-#include "platform/X11Selection.h"
+#include "platform/x11/X11Selection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "core/Exits.h"
 
 #include "Fakes.h"
-#include "core/App.h"
+#include "app/App.h"
 #include "palette/MainWindow.h"
 
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "files/DataFiles.h"
 
-#include "FileFixtures.h"
 #include "Fakes.h"
-#include "core/App.h"
+#include "FileFixtures.h"
+#include "app/App.h"
 #include "files/HistoryFile.h"
 #include "files/PaletteFile.h"
 #include "files/TextCodec.h"

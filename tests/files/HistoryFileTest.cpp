@@ -2,8 +2,8 @@
 
 #include "FileFixtures.h"
 #include "core/AppState.h"
+#include "core/HistoryList.h"
 #include "core/Settings.h"
-#include "history/HistoryList.h"
 
 #include <QBuffer>
 

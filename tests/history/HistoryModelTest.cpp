@@ -1,6 +1,6 @@
 #include "history/HistoryModel.h"
 
-#include "history/HistoryList.h"
+#include "core/HistoryList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Fakes.h"
-#include "core/App.h"
+#include "app/App.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
-#include "core/Program.h"
+#include "app/Program.h"
 
-#include "core/App.h"
-#include "core/DesktopPlatform.h"
+#include "app/App.h"
+#include "app/DesktopPlatform.h"
 #include "core/Exits.h"
-#include "core/SignalBridge.h"
-#include "core/SingleInstance.h"
+#include "platform/SignalBridge.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "core/App.h"
+#include "app/App.h"
 
-#include "core/Attach.h"
+#include "app/Attach.h"
 #include "core/Text.h"
 #include "palette/MainWindow.h"
 #include "platform/Clipboard.h"

@@ -1,9 +1,9 @@
-#include "core/Attach.h"
+#include "app/Attach.h"
 
 #include "alarm/AlarmClock.h"
 #include "alarm/AlarmDialog.h"
 #include "alarm/AlarmNotification.h"
-#include "core/App.h"
+#include "app/App.h"
 #include "palette/MainWindow.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "core/Attach.h"
+#include "app/Attach.h"
 
-#include "core/App.h"
+#include "app/App.h"
 #include "history/HistoryOps.h"
 #include "history/HistoryWindow.h"
 #include "palette/MainWindow.h"

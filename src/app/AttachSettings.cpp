@@ -1,6 +1,6 @@
-#include "core/Attach.h"
+#include "app/Attach.h"
 
-#include "core/App.h"
+#include "app/App.h"
 #include "palette/MainWindow.h"
 #include "platform/NestingGuard.h"
 #include "platform/TopMost.h"

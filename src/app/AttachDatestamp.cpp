@@ -1,6 +1,6 @@
-#include "core/Attach.h"
+#include "app/Attach.h"
 
-#include "core/App.h"
+#include "app/App.h"
 #include "datestamp/DateTexts.h"
 #include "datestamp/DateWindow.h"
 #include "palette/MainWindow.h"

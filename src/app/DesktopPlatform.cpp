@@ -1,4 +1,4 @@
-#include "core/DesktopPlatform.h"
+#include "app/DesktopPlatform.h"
 
 #include <QIcon>
 

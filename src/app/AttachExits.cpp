@@ -1,6 +1,6 @@
-#include "core/Attach.h"
+#include "app/Attach.h"
 
-#include "core/App.h"
+#include "app/App.h"
 #include "core/Exits.h"
 #include "files/DataFiles.h"
 #include "files/WindowPlaces.h"

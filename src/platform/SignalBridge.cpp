@@ -1,4 +1,4 @@
-#include "core/SignalBridge.h"
+#include "platform/SignalBridge.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "core/SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "history/HistoryList.h"
+#include "core/HistoryList.h"
 
 void HistoryList::insert(int i, const QString& text)
 {
