@@ -3,6 +3,7 @@
 #include "alarm/AlarmSettings.h"
 #include "core/Session.h"
 #include "platform/Clock.h"
+#include "platform/Fonts.h"
 #include "platform/NestingGuard.h"
 #include "platform/Twips.h"
 
@@ -33,8 +34,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& caption, int 
 QFont timeBoxFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies(fonts::gothic());
     font.setPointSizeF(11.25);
     return font;
 }

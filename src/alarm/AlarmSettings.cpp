@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/Number.h"
 #include "core/Session.h"
+#include "core/Text.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
 
@@ -17,17 +18,13 @@ namespace {
 // A whole field value (hour or minute) in `lo`..`hi`, or nothing.
 std::optional<int> wholeIn(const QString& text, int lo, int hi)
 {
-    const double r = std::nearbyint(AlarmSettings::numericValue(text));
+    const double r = std::nearbyint(number::value(text));
     if (!(r >= lo && r <= hi)) {
         return std::nullopt;
     }
     return int(r);
 }
 
-QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
 
 } // namespace
 
@@ -47,14 +44,9 @@ QString AlarmSettings::label4Text(const QDateTime& now)
     return QStringLiteral("今 (") + shortTime(now) + QStringLiteral(") から");
 }
 
-double AlarmSettings::numericValue(const QString& text)
-{
-    return number::value(text);
-}
-
 int AlarmSettings::minutesAhead(const QString& comboText)
 {
-    const double v = numericValue(comboText);
+    const double v = number::value(comboText);
     if (!std::isfinite(v)) {
         return 0;
     }
@@ -86,7 +78,7 @@ std::optional<AlarmSettings::Error> AlarmSettings::applyRows(AppState& state, Al
         if (!m) {
             return Error{i, Field::Minute};
         }
-        state.AlarmTime[i] = twoDigits(*h) + QLatin1Char(':') + twoDigits(*m) + QStringLiteral(":00");
+        state.AlarmTime[i] = text::twoDigits(*h) + QLatin1Char(':') + text::twoDigits(*m) + QStringLiteral(":00");
         if (rows.Check1[i] != 0) {
             state.AlarmOn = true;
         }
@@ -132,15 +124,4 @@ void AlarmSettings::ChooseWave(Session& session, QWidget* parent)
         session.alarm.wav_NAME = chosen;
     }
     QDir::setCurrent(remembered);
-}
-
-std::pair<QString, QString> AlarmSettings::boxesForTime(const QString& timeText)
-{
-    for (const QString& format : {QStringLiteral("H:m:s"), QStringLiteral("H:m")}) {
-        const QTime t = QTime::fromString(timeText.trimmed(), format);
-        if (t.isValid()) {
-            return {twoDigits(t.hour()), twoDigits(t.minute())};
-        }
-    }
-    return {};
 }

@@ -34,8 +34,6 @@ public:
     /** The text of Label4: the time from which the minutes count. */
     static QString label4Text(const QDateTime& now);
 
-    /** Blanks skipped, the longest leading number taken, 0 when there is none. */
-    static double numericValue(const QString& text);
     /** The minutes ahead that Combo1's text asks for, as a time of day offset
      *  0..1439: rounded half to even, then reduced modulo one day (a negative
      *  number counts back from now, so it names that time of day tomorrow).
@@ -58,8 +56,4 @@ public:
      *  is the same afterwards. */
     static void ChooseWave(Session& session, QWidget* parent);
     static QString waveFilter();
-
-    /** The boxes for a time text, as the settings file fills rows 1..5: "hh"
-     *  and "nn" for a time; empty boxes for a text that is not a time. */
-    static std::pair<QString, QString> boxesForTime(const QString& timeText);
 };

@@ -97,7 +97,6 @@ void App::StartUp()
         s.settings.rireki_MAX = QStringLiteral("50");
         st.RirekiMax = 50;
     }
-    st.MinimizedPos = 45000;
     st.SetNo = 1;
     if (s.hooks.RefreshButtons) {
         s.hooks.RefreshButtons();

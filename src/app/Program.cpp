@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/DesktopPlatform.h"
 #include "core/Exits.h"
+#include "platform/Fonts.h"
 #include "platform/SignalBridge.h"
 #include "platform/SingleInstance.h"
 
@@ -23,8 +24,7 @@ int runProgram(QApplication& application)
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/nurevo.svg")));
     QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
+    font.setFamilies(fonts::gothic());
     font.setPointSizeF(9);
     QApplication::setFont(font);
 

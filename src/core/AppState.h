@@ -26,7 +26,6 @@ struct AppState
     bool DataShown = false;
     QString VersionText;
     QString LastAlarmMinute;
-    int MinimizedPos = 0;
     int MainX = 0;
     int MainY = 0;
     int ItiranX = 0;

@@ -22,7 +22,6 @@ public:
     /** Starts watching; the snapshot is what `LastClip` holds now. */
     void start();
     void stop();
-    bool isRunning() const { return m_running; }
 
     /** Ends the current pass now: compares and records. */
     void endPass();

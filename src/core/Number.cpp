@@ -1,6 +1,7 @@
 #include "core/Number.h"
 
 #include <cmath>
+#include <limits>
 
 namespace number {
 
@@ -79,6 +80,16 @@ double roundHalfEven(double v)
         return lower;
     }
     return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+}
+
+bool toInt(double value, int* out)
+{
+    const double r = roundHalfEven(value);
+    if (!(r >= std::numeric_limits<int>::min() && r <= std::numeric_limits<int>::max())) {
+        return false;
+    }
+    *out = int(r);
+    return true;
 }
 
 } // namespace number

@@ -10,5 +10,7 @@ namespace number {
 double value(const QString& text);
 /** To the nearest whole number, a half to the even neighbour. */
 double roundHalfEven(double value);
+/** roundHalfEven into an int; false when the result does not fit. */
+bool toInt(double value, int* out);
 
 } // namespace number

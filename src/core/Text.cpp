@@ -42,4 +42,23 @@ QString midChars(const QString& s, qsizetype start)
     return s.mid(unitsFor(s, start - 1));
 }
 
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString fullWidth(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u == u' ') {
+            c = QChar(0x3000);
+        } else if (u >= 0x21 && u <= 0x7E) {
+            c = QChar(char16_t(u - 0x21 + 0xFF01));
+        }
+    }
+    return out;
+}
+
 } // namespace text

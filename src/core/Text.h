@@ -11,4 +11,10 @@ QString leftChars(const QString& s, qsizetype n);
 // From the 1-based character `start` to the end, as a Mid$ would.
 QString midChars(const QString& s, qsizetype start);
 
+/** `n` with at least two digits: 7 gives "07". */
+QString twoDigits(int n);
+/** The narrow-to-wide conversion: printable ASCII becomes its full-width form
+ *  (digits ０..９, "." ．), a blank the ideographic space. */
+QString fullWidth(const QString& s);
+
 } // namespace text

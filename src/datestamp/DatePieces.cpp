@@ -1,11 +1,8 @@
 #include "datestamp/DatePieces.h"
 
-namespace datetext {
+#include "core/Text.h"
 
-static QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
+namespace datetext {
 
 QString longDate(const QDate& date)
 {
@@ -15,13 +12,13 @@ QString longDate(const QDate& date)
 
 QString shortDate(const QDate& date)
 {
-    return twoDigits(date.year() % 100) + QLatin1Char('/') + twoDigits(date.month()) + QLatin1Char('/')
-        + twoDigits(date.day());
+    return text::twoDigits(date.year() % 100) + QLatin1Char('/') + text::twoDigits(date.month()) + QLatin1Char('/')
+        + text::twoDigits(date.day());
 }
 
 QString shortTime(const QTime& time)
 {
-    return twoDigits(time.hour()) + QLatin1Char(':') + twoDigits(time.minute());
+    return text::twoDigits(time.hour()) + QLatin1Char(':') + text::twoDigits(time.minute());
 }
 
 QString weekday(const QDate& date)
@@ -35,19 +32,6 @@ QString heiseiYear(const QDate& date)
     return QString::number(date.year() - 1988);
 }
 
-QString fullWidth(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if (u == u' ') {
-            c = QChar(0x3000);
-        } else if (u >= 0x21 && u <= 0x7E) {
-            c = QChar(char16_t(u - 0x21 + 0xFF01));
-        }
-    }
-    return out;
-}
 
 } // namespace datetext
 
@@ -55,9 +39,9 @@ DatePieces DatePieces::of(const QDate& date)
 {
     DatePieces p;
     p.Y = QString::number(date.year());
-    p.YY = QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0'));
-    p.MM = QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'));
-    p.DD = QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+    p.YY = text::twoDigits(date.year() % 100);
+    p.MM = text::twoDigits(date.month());
+    p.DD = text::twoDigits(date.day());
     p.M = QString::number(date.month());
     p.D = QString::number(date.day());
     p.H = datetext::heiseiYear(date);

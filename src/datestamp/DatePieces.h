@@ -31,7 +31,5 @@ QString shortDate(const QDate& date);
 QString shortTime(const QTime& time);
 QString weekday(const QDate& date);
 QString heiseiYear(const QDate& date);
-/** The narrow-to-wide conversion: ASCII becomes full-width (digits ０..９). */
-QString fullWidth(const QString& text);
 
 } // namespace datetext

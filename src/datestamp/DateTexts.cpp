@@ -1,5 +1,6 @@
 #include "datestamp/DateTexts.h"
 
+#include "core/Text.h"
 #include "datestamp/DatePieces.h"
 
 namespace datetexts {
@@ -21,8 +22,8 @@ QStringList captions(const QDate& date)
         heisei + p.H + nen + p.M + tuki + p.D + hi,
         QLatin1Char('H') + p.H + nen + p.M + tuki + p.D + hi,
         p.W + QStringLiteral("曜日"),
-        datetext::fullWidth(heisei + p.H) + nen + datetext::fullWidth(p.M) + tuki + datetext::fullWidth(p.D) + hi,
-        datetext::fullWidth(p.Y) + nen + datetext::fullWidth(p.MM) + tuki + datetext::fullWidth(p.DD) + hi,
+        text::fullWidth(heisei + p.H) + nen + text::fullWidth(p.M) + tuki + text::fullWidth(p.D) + hi,
+        text::fullWidth(p.Y) + nen + text::fullWidth(p.MM) + tuki + text::fullWidth(p.DD) + hi,
         p.YY + p.MM + p.DD,
     };
 }

@@ -4,6 +4,7 @@
 #include "datestamp/DateTexts.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/Fonts.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -40,8 +41,7 @@ DateWindow::DateWindow(Session& session, QWidget* parent)
     const QStringList texts = datetexts::captions(m_session.clock.now().date());
     // A fixed-pitch Gothic, so that full-width digits look as wide as they will paste.
     QFont fixed = font();
-    fixed.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
-                       QStringLiteral("Noto Sans Mono CJK JP")});
+    fixed.setFamilies(fonts::fixedGothic());
     for (int i = 0; i < datetexts::Count; ++i) {
         auto* b = new QPushButton(texts.at(i), this);
         b->setFont(fixed);

@@ -84,11 +84,6 @@ QByteArray Journal::container(const Texts& texts)
     return out;
 }
 
-QByteArray Journal::snapshot(const Session& session, const settingsfile::Windows& windows)
-{
-    return container(texts(session, windows));
-}
-
 bool Journal::restore(const QByteArray& data, Session& session, const settingsfile::Effects& effects)
 {
     if (!data.startsWith(Magic)) {

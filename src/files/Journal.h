@@ -33,7 +33,6 @@ public:
     static Texts texts(const Session& session, const settingsfile::Windows& windows);
     /** The three files' bytes, each as its writer makes it, in one container. */
     static QByteArray container(const Texts& texts);
-    static QByteArray snapshot(const Session& session, const settingsfile::Windows& windows);
     /** Runs the three readers on a snapshot, in the order of the files; false when
      *  the container is damaged (nothing is applied then). */
     static bool restore(const QByteArray& data, Session& session, const settingsfile::Effects& effects);

@@ -1,6 +1,7 @@
 #include "files/PaletteFile.h"
 
 #include "core/Maker.h"
+#include "core/Number.h"
 #include "core/Text.h"
 #include "files/TextFile.h"
 
@@ -46,10 +47,10 @@ void read(QIODevice& device, Buttons& buttons)
         // The set stands in characters 16 and 17 of the line, the button in its last two.
         const QString separator = line.toString();
         const qsizetype length = text::charCount(separator);
-        const double set = textfile::val(text::leftChars(text::midChars(separator, 16), 2));
-        const double button = textfile::val(text::midChars(separator, qMax<qsizetype>(1, length - 1)));
+        const double set = number::value(text::leftChars(text::midChars(separator, 16), 2));
+        const double button = number::value(text::midChars(separator, qMax<qsizetype>(1, length - 1)));
         int k = 0;
-        if (!textfile::toInt(button + set * 10 - 10, &k) || k < 1 || k > AppState::ButtonCount) {
+        if (!number::toInt(button + set * 10 - 10, &k) || k < 1 || k > AppState::ButtonCount) {
             return;
         }
         // Nothing collected: a separator right after the header or another separator.

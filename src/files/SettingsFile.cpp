@@ -1,7 +1,9 @@
 #include "files/SettingsFile.h"
 
 #include "core/Maker.h"
+#include "core/Number.h"
 #include "core/Session.h"
+#include "core/Text.h"
 #include "files/TextFile.h"
 
 #include <QFile>
@@ -61,7 +63,7 @@ public:
     bool line() { return m_lines.readLine(&m_value); }
     bool field() { return m_lines.readField(&m_value); }
     const QString& value() const { return m_value; }
-    bool integer(int* out) const { return textfile::toInt(textfile::val(m_value), out); }
+    bool integer(int* out) const { return number::toInt(number::value(m_value), out); }
     // A check box takes 0, 1 or 2; anything else is a fault.
     bool checkBox(int* out) const
     {
@@ -129,9 +131,9 @@ bool readAll(Reader& r, Session& s, const Effects& effects)
     if (!r.line() || !r.field()) {
         return false;
     }
-    const double limit = qMax(0.0, textfile::val(r.value()));
+    const double limit = qMax(0.0, number::value(r.value()));
     int rounded = 0;
-    if (!textfile::toInt(limit, &rounded)) {
+    if (!number::toInt(limit, &rounded)) {
         return false;
     }
     set.rireki_MAX = textfile::plainNumber(limit);
@@ -142,7 +144,7 @@ bool readAll(Reader& r, Session& s, const Effects& effects)
     if (!r.line() || !r.field()) {
         return false;
     }
-    set.Option1 = textfile::val(r.value()) == 1;
+    set.Option1 = number::value(r.value()) == 1;
     if (effects.applyMainHeight) {
         effects.applyMainHeight();
     }
@@ -163,8 +165,7 @@ std::pair<QString, QString> hourAndMinute(const QString& time)
         const int n = m.captured(2).toInt();
         const int sec = m.hasCaptured(3) ? m.captured(3).toInt() : 0;
         if (QTime::isValid(h, n, sec)) {
-            return {QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')),
-                    QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))};
+            return {text::twoDigits(h), text::twoDigits(n)};
         }
     }
     // Not a time of day: the boxes show what an empty time shows.

@@ -10,23 +10,9 @@ const char Cp932[] = "windows-31j";
 const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 } // namespace
 
-bool fitsCp932(const QString& text)
-{
-    // Constructed in place: a moved ICU encoder stops reporting errors.
-    QStringEncoder encoder(Cp932, QStringConverter::Flag::Stateless);
-    const QByteArray bytes = encoder.encode(text);
-    Q_UNUSED(bytes);
-    return encoder.isValid() && !encoder.hasError();
-}
-
-QByteArray encodeCp932(const QString& text)
-{
-    QStringEncoder encoder(Cp932, QStringConverter::Flag::Stateless);
-    return encoder.encode(text);
-}
-
 QByteArray encode(const QString& text)
 {
+    // Constructed in place: a moved ICU encoder stops reporting errors.
     QStringEncoder encoder(Cp932, QStringConverter::Flag::Stateless);
     QByteArray bytes = encoder.encode(text);
     if (encoder.isValid() && !encoder.hasError()) {

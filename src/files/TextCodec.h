@@ -8,12 +8,8 @@
 // byte-order mark, so that no character is lost. Readers accept both.
 namespace textcodec {
 
-/** Whether CP932 can hold every character of `text`. */
-bool fitsCp932(const QString& text);
 /** CP932 bytes when `text` fits, else a UTF-8 BOM and UTF-8 bytes. */
 QByteArray encode(const QString& text);
-/** CP932 bytes; the caller has checked fitsCp932(). */
-QByteArray encodeCp932(const QString& text);
 /** UTF-8 after a BOM, CP932 otherwise (bad bytes become U+001A). */
 QString decode(const QByteArray& bytes);
 

@@ -1,13 +1,12 @@
 #include "files/TextFile.h"
 
-#include "core/Number.h"
 #include "files/TextCodec.h"
 
 #include <QIODevice>
 #include <QSaveFile>
 
 #include <cmath>
-#include <limits>
+
 
 namespace textfile {
 
@@ -35,35 +34,6 @@ QList<QStringView> lineViews(const QString& text)
         lines.append(all.sliced(start));
     }
     return lines;
-}
-
-QStringList splitLines(const QString& text)
-{
-    QStringList lines;
-    for (QStringView line : lineViews(text)) {
-        lines.append(line.toString());
-    }
-    return lines;
-}
-
-double val(const QString& text)
-{
-    return number::value(text);
-}
-
-double roundHalfEven(double value)
-{
-    return number::roundHalfEven(value);
-}
-
-bool toInt(double value, int* out)
-{
-    const double r = roundHalfEven(value);
-    if (!(r >= std::numeric_limits<int>::min() && r <= std::numeric_limits<int>::max())) {
-        return false;
-    }
-    *out = int(r);
-    return true;
 }
 
 QString plainNumber(double value)

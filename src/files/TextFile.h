@@ -12,19 +12,10 @@ namespace textfile {
 
 inline const QString Crlf = QStringLiteral("\r\n");
 
-/** The lines of `text`; a line end right before the end of the text adds no empty line. */
-QStringList splitLines(const QString& text);
-/** The same lines as views into `text`, which must outlive them: a large file is
- *  not copied line by line. */
+/** The lines of `text` as views into it, which must outlive them (a large file is
+ *  not copied line by line); a line end right before the end of the text adds no
+ *  empty line. */
 QList<QStringView> lineViews(const QString& text);
-
-/** The numeric value of a text as people type numbers: blanks skipped, the longest
- *  leading number (sign, digits, decimal point) taken, 0 when there is none. */
-double val(const QString& text);
-/** To the nearest whole number, a half to the even neighbour. */
-double roundHalfEven(double value);
-/** roundHalfEven into an int; false when the result does not fit. */
-bool toInt(double value, int* out);
 
 /** A number as plain decimal text: digits, and "." and the fraction only when it has one. */
 QString plainNumber(double value);

@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "history/HistoryModel.h"
 #include "history/HistoryOps.h"
+#include "platform/Fonts.h"
 #include "platform/NestingGuard.h"
 #include "platform/Controls.h"
 #include "platform/Twips.h"
@@ -86,8 +87,7 @@ HistoryWindow::HistoryWindow(Session& session, HistoryOps& ops, QWidget* parent)
     Command3->installEventFilter(this);
     Command1 = placedButton(this, QStringLiteral("Command1"), QStringLiteral("閉じる"), 1260, 0, 600, 375);
     QFont small = Command1->font();
-    small.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                       QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
+    small.setFamilies(fonts::gothic());
     small.setPointSizeF(8.25);
     Command1->setFont(small);
 

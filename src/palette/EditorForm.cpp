@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "palette/EditorLogic.h"
 #include "platform/Controls.h"
+#include "platform/Fonts.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -46,8 +47,7 @@ EditorForm::EditorForm(Session& session, QWidget* parent)
     // Tab moves on to the buttons, as in any form's text box.
     Text1->setTabChangesFocus(true);
     QFont mono = font();
-    mono.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
-                      QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("Noto Sans CJK JP")});
+    mono.setFamilies(fonts::fixedGothic());
     mono.setPointSizeF(9);
     Text1->setFont(mono);
 

@@ -1,6 +1,7 @@
 #include "palette/EditorLogic.h"
 
 #include "core/Session.h"
+#include "core/Text.h"
 #include "files/TextCodec.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
@@ -12,17 +13,13 @@ namespace editor {
 
 const char16_t* const SaveFailedMessage = u"何らかのエラーで保存に失敗しました（泣）ごめんね．．．";
 
-static QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
 
 QString exportName(const QDateTime& now)
 {
     const QDate d = now.date();
     const QTime t = now.time();
-    return QLatin1Char('(') + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + twoDigits(d.month())
-        + twoDigits(d.day()) + QLatin1Char('_') + twoDigits(t.hour()) + twoDigits(t.minute()) + twoDigits(t.second())
+    return QLatin1Char('(') + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + text::twoDigits(d.month())
+        + text::twoDigits(d.day()) + QLatin1Char('_') + text::twoDigits(t.hour()) + text::twoDigits(t.minute()) + text::twoDigits(t.second())
         + QStringLiteral(").txt");
 }
 

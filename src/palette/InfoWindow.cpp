@@ -1,5 +1,6 @@
 #include "palette/InfoWindow.h"
 
+#include "platform/Fonts.h"
 #include "platform/Twips.h"
 
 #include <QGroupBox>
@@ -38,8 +39,7 @@ InfoWindow::InfoWindow(const QString& uptime, const QString& count, const QStrin
     l_NAIYO0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Fixed pitch, so that the full-width digits show as such.
     QFont fixed = l_NAIYO0->font();
-    fixed.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
-                       QStringLiteral("Noto Sans Mono CJK JP")});
+    fixed.setFamilies(fonts::fixedGothic());
     l_NAIYO0->setFont(fixed);
     l_MIDASI1 = label(this, QStringLiteral("l_MIDASI(1)"), QStringLiteral("過去クリップボード履歴の数"), 600, 660,
                       2715, 255);

@@ -1,7 +1,9 @@
 #include "palette/MainWindow.h"
 
 #include "core/Text.h"
+#include "palette/SetButtons.h"
 #include "platform/Controls.h"
+#include "platform/Fonts.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -38,8 +40,7 @@ QLabel* label(QWidget* parent, const QString& name, int l, int t, int w, int h)
 QFont snippetFont(const QFont& base)
 {
     QFont f = base;
-    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
+    f.setFamilies(fonts::gothic());
     f.setPointSizeF(8.25);
     return f;
 }
@@ -71,11 +72,10 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/nurevo.svg")));
     setMouseTracking(true);
 
-    static const int setLeft[] = {60, 720, 1380, 2040};
     static const char16_t* const setCaption[] = {u"（１）", u"（２）", u"（３）", u"（４）"};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < setbuttons::Count; ++i) {
         m_seting[i] = button(this, QStringLiteral("seting(%1)").arg(i + 1), QString::fromUtf16(setCaption[i]),
-                             setLeft[i], 15, 615, 255);
+                             setbuttons::Left[i], setbuttons::Top, setbuttons::Width, setbuttons::Height);
     }
     b_itiran = button(this, QStringLiteral("b_itiran"), QStringLiteral("↓"), 2940, 0, 315, 255);
     b_help = button(this, QStringLiteral("b_help"), QStringLiteral("?"), 3465, 0, 255, 255);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "palette/SetButtons.h"
+
 #include <QWidget>
 
 #include <array>
@@ -72,7 +74,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::array<QPushButton*, 4> m_seting{};
+    std::array<QPushButton*, setbuttons::Count> m_seting{};
     std::array<QPushButton*, 10> m_command{};
     void fitStrip();
 };

@@ -1,6 +1,7 @@
 #include "palette/NowAgoControls.h"
 
 #include "core/Session.h"
+#include "core/Text.h"
 #include "history/HistoryOps.h"
 #include "palette/InfoWindow.h"
 #include "platform/Clipboard.h"
@@ -69,18 +70,7 @@ QString NowAgoControls::uptimeText(quint32 ticks)
     if (point >= 0) {
         digits.truncate(point + 4);
     }
-    QString wide;
-    wide.reserve(digits.size() + 2);
-    for (const QChar c : digits) {
-        if (c == QLatin1Char('.')) {
-            wide += QChar(0xFF0E);
-        } else if (c.isDigit()) {
-            wide += QChar(0xFF10 + c.digitValue());
-        } else {
-            wide += c;
-        }
-    }
-    return wide + QStringLiteral(" 秒");
+    return text::fullWidth(digits) + QStringLiteral(" 秒");
 }
 
 QString NowAgoControls::countText(int count)

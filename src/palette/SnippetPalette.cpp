@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "core/Text.h"
+#include "palette/SetButtons.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 
@@ -140,8 +141,8 @@ void SnippetPalette::mnuButton_EDIT()
 void SnippetPalette::selectSet(int set)
 {
     m_session.state.SetNo = set;
-    const int x1 = SetLeft[set - 1];
-    m_view.placeLine1(x1, x1 + SetWidth);
+    const int x1 = setbuttons::Left[set - 1];
+    m_view.placeLine1(x1, x1 + setbuttons::Width);
     RefreshButtons();
 }
 

@@ -53,9 +53,6 @@ public:
     /** Mouse activity over the tray icon. */
     void trayActivity();
 
-    static constexpr int SetLeft[4] = {60, 720, 1380, 2040};
-    static constexpr int SetWidth = 615;
-
 private:
     int snippetIndex(int button) const;
     QString snippet(int button) const;

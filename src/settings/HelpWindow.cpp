@@ -1,5 +1,6 @@
 #include "settings/HelpWindow.h"
 
+#include "platform/Fonts.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -28,8 +29,7 @@ HelpWindow::HelpWindow(QWidget* parent)
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
-                      QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies(fonts::fixedGothic());
     font.setStyleHint(QFont::Monospace);
     font.setPointSizeF(9);
     Text1->setFont(font);

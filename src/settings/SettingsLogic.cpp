@@ -16,16 +16,6 @@ bool isDigit(QChar c)
 
 } // namespace
 
-double numericValue(const QString& text)
-{
-    return number::value(text);
-}
-
-double roundHalfEven(double value)
-{
-    return number::roundHalfEven(value);
-}
-
 bool acceptsTypedChar(QChar c)
 {
     return isDigit(c) || c == QChar(8);
@@ -40,12 +30,12 @@ bool confirm(Session& session)
 {
     // The range is judged on the value as written (4.6 is below 5); only the
     // limit itself is a whole number.
-    const double v = numericValue(session.settings.rireki_MAX);
+    const double v = number::value(session.settings.rireki_MAX);
     if (!(v >= LimitMin && v <= LimitMax)) {
         session.messageBox(limitMessage(), 48);
         return false;
     }
-    const int limit = int(roundHalfEven(v));
+    const int limit = int(number::roundHalfEven(v));
     session.state.RirekiMax = limit;
     // The newest `limit` entries stay.
     session.history.truncate(limit);

@@ -11,13 +11,6 @@ namespace settingslogic {
 constexpr int LimitMin = 5;
 constexpr int LimitMax = 99;
 
-/** The numeric value of a text: blanks skipped, the longest leading number
- *  taken (sign, digits, a fraction, an exponent), 0 when it does not begin
- *  with a number. */
-double numericValue(const QString& text);
-/** The value rounded to the nearest whole number, a half to the even one. */
-double roundHalfEven(double value);
-
 /** Whether a typed character may reach the history limit's box: digits and
  *  backspace only. */
 bool acceptsTypedChar(QChar c);

@@ -178,31 +178,4 @@ TEST_F(ChooseWaveTest, CancelLeavesThePathAndTheCurrentDirectory)
     EXPECT_EQ(QDir::currentPath(), before);
 }
 
-struct TimeCase
-{
-    const char* name;
-    const char* text;
-    const char* hour;
-    const char* minute;
-};
-
-class AlarmSettingsBoxesTest : public ::testing::TestWithParam<TimeCase>
-{
-};
-
-TEST_P(AlarmSettingsBoxesTest, FromASettingsTimeLine)
-{
-    const auto [h, m] = AlarmSettings::boxesForTime(QString::fromLatin1(GetParam().text));
-    EXPECT_EQ(h, QString::fromLatin1(GetParam().hour));
-    EXPECT_EQ(m, QString::fromLatin1(GetParam().minute));
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, AlarmSettingsBoxesTest,
-                         ::testing::Values(TimeCase{"Stored", "07:05:00", "07", "05"},
-                                           TimeCase{"Default", "12:00", "12", "00"},
-                                           TimeCase{"Short", "7:5", "07", "05"},
-                                           TimeCase{"NotATime", "abc", "", ""},
-                                           TimeCase{"OutOfRange", "25:00:00", "", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 } // namespace

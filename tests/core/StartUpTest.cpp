@@ -27,7 +27,6 @@ TEST_F(StartUpTest, FirstStartWithNoDataFiles)
     EXPECT_EQ(s().settings.rireki_MAX, QStringLiteral("50"));
     EXPECT_EQ(s().state.SetNo, 1);
     EXPECT_EQ(s().state.VersionText, QStringLiteral("0.04"));
-    EXPECT_EQ(s().state.MinimizedPos, 45000);
     EXPECT_TRUE(fakes.tray.visible);
     EXPECT_EQ(fakes.tray.currentTip, QStringLiteral("Nurevo Ver.0.04"));
     EXPECT_EQ(app->F_main()->windowTitle(), QStringLiteral("\"今の内容\"  …  Nurevo"));

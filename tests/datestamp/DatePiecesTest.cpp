@@ -1,5 +1,7 @@
 #include "datestamp/DatePieces.h"
 
+#include "core/Text.h"
+
 #include <gtest/gtest.h>
 
 TEST(DatePieces, JapaneseFormsWhateverTheLocale)
@@ -16,7 +18,7 @@ TEST(DatePieces, JapaneseFormsWhateverTheLocale)
     EXPECT_EQ(p.W, QStringLiteral("火"));
     EXPECT_EQ(p.dateText, QStringLiteral("99/01/05"));
     EXPECT_EQ(datetext::shortTime(QTime(9, 5, 7)), QStringLiteral("09:05"));
-    EXPECT_EQ(datetext::fullWidth(QStringLiteral("平成10")), QStringLiteral("平成１０"));
+    EXPECT_EQ(text::fullWidth(QStringLiteral("平成10")), QStringLiteral("平成１０"));
     // The Heisei count has no limit either way.
     EXPECT_EQ(DatePieces::of(QDate(2026, 12, 20)).H, QStringLiteral("38"));
     EXPECT_EQ(DatePieces::of(QDate(1980, 1, 1)).H, QStringLiteral("-8"));

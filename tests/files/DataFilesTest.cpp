@@ -166,7 +166,7 @@ TEST_F(Cycle, AllThreeFilesComeBackTheSameApartFromTheNewTopEntry)
 
 TEST_F(Cycle, LoadAllReadsTheSettingsBeforeTheHistoryAndPlacesTheMainWindow)
 {
-    QStringList lines = textfile::splitLines(textcodec::decode(textfile::encodeFile(
+    QStringList lines = fixtures::lines(textcodec::decode(textfile::encodeFile(
         settingsfile::format(FakeSession().session, {}))));
     lines[2] = QStringLiteral(" 1500 ");
     lines[4] = QStringLiteral(" 750 ");
@@ -182,7 +182,7 @@ TEST_F(Cycle, LoadAllReadsTheSettingsBeforeTheHistoryAndPlacesTheMainWindow)
 
 TEST_F(Cycle, TheExitWritesAMinimizedWindowAtItsReadPlaceAndCentresOnOuterSizes)
 {
-    QStringList lines = textfile::splitLines(textcodec::decode(textfile::encodeFile(
+    QStringList lines = fixtures::lines(textcodec::decode(textfile::encodeFile(
         settingsfile::format(FakeSession().session, {}))));
     lines[2] = QStringLiteral(" 1500 ");
     lines[4] = QStringLiteral(" 750 ");
@@ -202,7 +202,7 @@ TEST_F(Cycle, TheExitWritesAMinimizedWindowAtItsReadPlaceAndCentresOnOuterSizes)
     history->move(20, 40);
     auto written = [&] {
         EXPECT_TRUE(datafiles::saveAll(app.session(), windowplaces::windowsOf(main, history)).isEmpty());
-        return textfile::splitLines(textcodec::decode(contents(QStringLiteral("nurevo_SET.ini"))));
+        return fixtures::lines(textcodec::decode(contents(QStringLiteral("nurevo_SET.ini"))));
     };
     QStringList out = written();
     ASSERT_EQ(out.size(), 46);

@@ -6,6 +6,8 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include "files/TextFile.h"
+
 // Small helpers for the data-file tests: the expected bytes are made here,
 // independently of the writers.
 namespace fixtures {
@@ -20,6 +22,16 @@ inline QByteArray cp932(const QString& text)
 inline QByteArray cp932Lines(const QStringList& lines)
 {
     return cp932(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+// The lines of a text, split as the readers split them.
+inline QStringList lines(const QString& text)
+{
+    QStringList out;
+    for (QStringView line : textfile::lineViews(text)) {
+        out.append(line.toString());
+    }
+    return out;
 }
 
 inline QByteArray utf8Bom(const QString& text)

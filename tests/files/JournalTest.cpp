@@ -31,7 +31,7 @@ TEST(Journal, ASnapshotRestoresIntoAFreshSessionAsTheFilesWould)
 {
     FakeSession before;
     fill(before.session);
-    const QByteArray data = Journal::snapshot(before.session, settingsfile::Windows());
+    const QByteArray data = Journal::container(Journal::texts(before.session, settingsfile::Windows()));
 
     FakeSession after;
     ASSERT_TRUE(Journal::restore(data, after.session, settingsfile::Effects()));
@@ -42,14 +42,14 @@ TEST(Journal, ASnapshotRestoresIntoAFreshSessionAsTheFilesWould)
     EXPECT_EQ(after.session.state.RirekiMax, 20);
     EXPECT_EQ(after.session.alarm.Check1[2], 1);
     // What was restored snapshots to the same bytes: nothing is lost on the way.
-    EXPECT_EQ(Journal::snapshot(after.session, settingsfile::Windows()), data);
+    EXPECT_EQ(Journal::container(Journal::texts(after.session, settingsfile::Windows())), data);
 }
 
 TEST(Journal, ADamagedJournalAppliesNothing)
 {
     FakeSession before;
     fill(before.session);
-    const QByteArray data = Journal::snapshot(before.session, settingsfile::Windows());
+    const QByteArray data = Journal::container(Journal::texts(before.session, settingsfile::Windows()));
     for (const QByteArray& bad : {QByteArray(), QByteArray("junk"), data.left(data.size() / 2)}) {
         FakeSession after;
         EXPECT_FALSE(Journal::restore(bad, after.session, settingsfile::Effects()));
@@ -65,7 +65,7 @@ void expectJournalOf(Session& session, Journal& journal)
     auto expectSnapshot = [&session] {
         QFile written(Journal::fileName());
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-        EXPECT_EQ(written.readAll(), Journal::snapshot(session, settingsfile::Windows()));
+        EXPECT_EQ(written.readAll(), Journal::container(Journal::texts(session, settingsfile::Windows())));
     };
     expectSnapshot();
     session.state.ButtonText[3] = QStringLiteral("定型文");

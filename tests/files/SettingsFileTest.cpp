@@ -105,7 +105,7 @@ TEST_F(SettingsFileTest, CentredPositionsWhenAskedMayEndInAHalf)
 {
     Windows w = fixtureState();
     s.settings.NO_Scr_Save_CHK = 1;
-    const QStringList lines = textfile::splitLines(textcodec::decode(written(w)));
+    const QStringList lines = fixtures::lines(textcodec::decode(written(w)));
     ASSERT_EQ(lines.size(), 46);
     EXPECT_EQ(lines[2], QStringLiteral(" 5917.5 "));
     EXPECT_EQ(lines[4], QStringLiteral(" 6352.5 "));
@@ -148,7 +148,7 @@ TEST_F(SettingsFileTest, ReadsBackWhatItWroteAndPlacesTheWindowsAfterLine32)
     w.history.minimized = false;
     w.history.left = -150;
     w.history.top = 9000;
-    QStringList expected = textfile::splitLines(textcodec::decode(bytes));
+    QStringList expected = fixtures::lines(textcodec::decode(bytes));
     // An empty alarm time comes back as 12:00.
     expected[14] = QStringLiteral("12:00");
     EXPECT_EQ(settingsfile::format(t, w), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
@@ -315,5 +315,33 @@ TEST_F(SettingsFileTest, Utf8WhenAPathDoesNotFitCp932)
     EXPECT_EQ(t.session.alarm.wav_NAME, s.alarm.wav_NAME);
     EXPECT_EQ(t.session.settings.NoHideRIREKI_CHK, 1);
 }
+
+// The hour and minute boxes of rows 1..5 as the reader fills them from a time line.
+struct TimeCase
+{
+    const char* name;
+    const char* text;
+    const char* hour;
+    const char* minute;
+};
+
+class HourAndMinuteTest : public ::testing::TestWithParam<TimeCase>
+{
+};
+
+TEST_P(HourAndMinuteTest, FromASettingsTimeLine)
+{
+    const auto [h, m] = settingsfile::hourAndMinute(QString::fromLatin1(GetParam().text));
+    EXPECT_EQ(h, QString::fromLatin1(GetParam().hour));
+    EXPECT_EQ(m, QString::fromLatin1(GetParam().minute));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HourAndMinuteTest,
+                         ::testing::Values(TimeCase{"Stored", "07:05:00", "07", "05"},
+                                           TimeCase{"Default", "12:00", "12", "00"},
+                                           TimeCase{"Short", "7:5", "07", "05"},
+                                           TimeCase{"NotATime", "abc", "12", "00"},
+                                           TimeCase{"OutOfRange", "25:00:00", "12", "00"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "FileFixtures.h"
+#include "core/Number.h"
 #include "files/TextFile.h"
 
 #include <QBuffer>
@@ -24,7 +26,7 @@ class SplitLines : public ::testing::TestWithParam<SplitCase>
 
 TEST_P(SplitLines, AtCrLfAndLoneCrOnly)
 {
-    EXPECT_EQ(textfile::splitLines(GetParam().text), GetParam().lines);
+    EXPECT_EQ(fixtures::lines(GetParam().text), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,7 +58,7 @@ class Val : public ::testing::TestWithParam<ValCase>
 
 TEST_P(Val, LongestLeadingNumber)
 {
-    EXPECT_DOUBLE_EQ(textfile::val(GetParam().text), GetParam().value);
+    EXPECT_DOUBLE_EQ(number::value(GetParam().text), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, Val,
@@ -80,11 +82,11 @@ TEST(Text, RoundsHalfToEven)
     const std::pair<double, double> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2},
                                                {2.4, 2}, {2.6, 3}, {-2.6, -3}, {7, 7}};
     for (const auto& [in, out] : cases) {
-        EXPECT_DOUBLE_EQ(textfile::roundHalfEven(in), out) << in;
+        EXPECT_DOUBLE_EQ(number::roundHalfEven(in), out) << in;
     }
     int v = 0;
-    EXPECT_FALSE(textfile::toInt(1e12, &v));
-    EXPECT_TRUE(textfile::toInt(-2147483648.0, &v));
+    EXPECT_FALSE(number::toInt(1e12, &v));
+    EXPECT_TRUE(number::toInt(-2147483648.0, &v));
     EXPECT_EQ(v, -2147483647 - 1);
 }
 

@@ -2,7 +2,6 @@
 
 #include "Fakes.h"
 #include "MouseEvents.h"
-#include "files/TextCodec.h"
 #include "palette/EditorLogic.h"
 #include "palette/EntryEditor.h"
 #include "palette/MainWindow.h"
@@ -11,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QStringEncoder>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -310,7 +310,7 @@ TEST_F(EditorTest, ExportWritesThePresentTextWithCrLfUnderANameWithoutExtension)
     EXPECT_EQ(QDir::currentPath(), dir.path());
     QFile written(dialogs.answer);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), textcodec::encodeCp932(QStringLiteral("日本語\r\n")));
+    EXPECT_EQ(written.readAll(), QByteArray(QStringEncoder("windows-31j").encode(QStringLiteral("日本語\r\n"))));
     EXPECT_FALSE(QFile::exists(dialogs.answer + QStringLiteral(".txt")));
     EXPECT_TRUE(fakes.boxes.shown.empty());
 }

@@ -1,5 +1,7 @@
 #include "settings/SettingsLogic.h"
 
+#include "core/Number.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -24,7 +26,7 @@ class NumericValueTest : public ::testing::TestWithParam<ValueRow>
 
 TEST_P(NumericValueTest, LeadingNumberBlanksSkipped)
 {
-    EXPECT_DOUBLE_EQ(settingslogic::numericValue(QString::fromUtf16(GetParam().text)), GetParam().value);
+    EXPECT_DOUBLE_EQ(number::value(QString::fromUtf16(GetParam().text)), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,10 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour)
 {
-    EXPECT_EQ(settingslogic::roundHalfEven(4.5), 4);
-    EXPECT_EQ(settingslogic::roundHalfEven(5.5), 6);
-    EXPECT_EQ(settingslogic::roundHalfEven(99.5), 100);
-    EXPECT_EQ(settingslogic::roundHalfEven(98.5), 98);
+    EXPECT_EQ(number::roundHalfEven(4.5), 4);
+    EXPECT_EQ(number::roundHalfEven(5.5), 6);
+    EXPECT_EQ(number::roundHalfEven(99.5), 100);
+    EXPECT_EQ(number::roundHalfEven(98.5), 98);
 }
 
 TEST(TypedChars, DigitsAndBackspaceOnly)
