@@ -3,19 +3,29 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QString>
-#include <QStringEncoder>
 #include <QStringList>
 
 #include "files/TextFile.h"
+
+#include <iconv.h>
 
 // Small helpers for the data-file tests: the expected bytes are made here,
 // independently of the writers.
 namespace fixtures {
 
+// Straight through glibc's CP932, without the program's own handling around it.
 inline QByteArray cp932(const QString& text)
 {
-    QStringEncoder encoder("windows-31j");
-    QByteArray bytes = encoder.encode(text);
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray bytes(utf8.size() * 2 + 1, Qt::Uninitialized);
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    char* in = const_cast<char*>(utf8.constData());
+    size_t inLeft = size_t(utf8.size());
+    char* out = bytes.data();
+    size_t outLeft = size_t(bytes.size());
+    const size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
+    iconv_close(cd);
+    bytes.resize(r == size_t(-1) ? 0 : bytes.size() - qsizetype(outLeft));
     return bytes;
 }
 
