@@ -3,10 +3,10 @@
 #include "app/App.h"
 #include "files/DataFiles.h"
 #include "files/Journal.h"
+#include "files/SafeFile.h"
 #include "files/WindowPlaces.h"
 #include "palette/MainWindow.h"
 
-#include <QFile>
 #include <QTimer>
 
 namespace {
@@ -40,8 +40,9 @@ void attachFiles(App& app)
         };
         // A journal left behind means the last run ended without writing its
         // files: its contents are newer than theirs.
-        QFile left(Journal::fileName());
-        if (left.open(QIODevice::ReadOnly) && Journal::restore(left.readAll(), app.session(), effects)) {
+        QByteArray left;
+        if (safefile::readAll(Journal::fileName(), &left) == safefile::Read::Ok
+            && Journal::restore(left, app.session(), effects)) {
             *recovered = true;
             return;
         }

@@ -3,9 +3,10 @@
 #include "core/AppState.h"
 #include "core/HistoryList.h"
 #include "core/Settings.h"
+#include "files/SafeFile.h"
 #include "files/TextFile.h"
 
-#include <QFile>
+#include <QBuffer>
 
 namespace historyfile {
 
@@ -57,12 +58,16 @@ bool write(QIODevice& device, const QStringList& items, QString* error)
     return textfile::writeBytes(device, textfile::encodeFile(format(items)), error);
 }
 
-void load(const QString& path, HistoryList& history, int limit)
+safefile::Read load(const QString& path, HistoryList& history, int limit)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        read(file, history, limit);
+    QByteArray bytes;
+    const safefile::Read status = safefile::readAll(path, &bytes);
+    if (status == safefile::Read::Ok) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        read(buffer, history, limit);
     }
+    return status;
 }
 
 bool save(const QString& path, const QStringList& items, QString* error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/SafeFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +29,8 @@ QString format(const QStringList& items);
 void read(QIODevice& device, HistoryList& history, int limit);
 bool write(QIODevice& device, const QStringList& items, QString* error = nullptr);
 
-void load(const QString& path, HistoryList& history, int limit);
+/** Reads the file at `path`; Missing and Failed leave everything as it was. */
+safefile::Read load(const QString& path, HistoryList& history, int limit);
 bool save(const QString& path, const QStringList& items, QString* error = nullptr);
 
 } // namespace historyfile

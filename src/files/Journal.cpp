@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "files/HistoryFile.h"
 #include "files/PaletteFile.h"
+#include "files/SafeFile.h"
 #include "files/TextFile.h"
 
 #include <QBuffer>
@@ -11,7 +12,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QWidget>
 
 Q_LOGGING_CATEGORY(lcJournal, "nurevo.journal")
@@ -49,20 +50,25 @@ bool takePart(const QByteArray& data, qsizetype& pos, QByteArray& name, QByteArr
 
 const QString Names[3] = {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
 
-bool writeFile(const QString& path, const QByteArray& data)
+bool writeFile(const QString& path, const QByteArray& data, int mode)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()
-        || file.error() != QFileDevice::NoError || !file.commit()) {
-        file.cancelWriting();
-        qCWarning(lcJournal) << "could not write the recovery journal:" << file.errorString();
+    QString error;
+    if (!safefile::write(path, data, {mode, mode}, &error)) {
+        qCWarning(lcJournal) << "could not write the recovery journal:" << error;
         return false;
     }
     return true;
 }
 
 } // namespace
+
+int Journal::modeFor(const QString& historyPath)
+{
+    // Private, or as strict as the history file it copies when that one is
+    // stricter; always readable by its owner, who needs it back.
+    const int history = safefile::modeOf(historyPath);
+    return history < 0 ? 0600 : (0600 & history) | 0400;
+}
 
 QString Journal::fileName()
 {
@@ -182,9 +188,10 @@ void Journal::writeNow()
     }
     m_written = now;
     const QString path = m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path;
+    const int mode = modeFor(QFileInfo(path).dir().filePath(historyfile::FileName));
     // Encoding a large history takes a while: not on the UI thread.
-    m_writer.start([path, now = std::move(now), failed = m_failed] {
-        failed->store(!writeFile(path, container(now)));
+    m_writer.start([path, mode, now = std::move(now), failed = m_failed] {
+        failed->store(!writeFile(path, container(now), mode));
     });
 }
 

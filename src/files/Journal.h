@@ -27,6 +27,8 @@ public:
     static constexpr int DebounceMs = 1000;
 
     static QString fileName();
+    /** The mode of the journal beside the history file at `historyPath`. */
+    static int modeFor(const QString& historyPath);
 
     // The three files' texts, as their writers would write them now.
     using Texts = std::array<QString, 3>;

@@ -3,9 +3,10 @@
 #include "core/Maker.h"
 #include "core/Number.h"
 #include "core/Text.h"
+#include "files/SafeFile.h"
 #include "files/TextFile.h"
 
-#include <QFile>
+#include <QBuffer>
 
 namespace palettefile {
 
@@ -69,12 +70,16 @@ bool write(QIODevice& device, const Buttons& buttons, QString* error)
     return textfile::writeBytes(device, textfile::encodeFile(format(buttons)), error);
 }
 
-void load(const QString& path, Buttons& buttons)
+safefile::Read load(const QString& path, Buttons& buttons)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        read(file, buttons);
+    QByteArray bytes;
+    const safefile::Read status = safefile::readAll(path, &bytes);
+    if (status == safefile::Read::Ok) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        read(buffer, buttons);
     }
+    return status;
 }
 
 bool save(const QString& path, const Buttons& buttons, QString* error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/SafeFile.h"
+
 #include "core/AppState.h"
 
 #include <QString>
@@ -29,7 +31,8 @@ void read(QIODevice& device, Buttons& buttons);
 bool write(QIODevice& device, const Buttons& buttons, QString* error = nullptr);
 
 /** The same on a path; a missing or unreadable file reads as nothing. */
-void load(const QString& path, Buttons& buttons);
+/** Reads the file at `path`; Missing and Failed leave everything as it was. */
+safefile::Read load(const QString& path, Buttons& buttons);
 bool save(const QString& path, const Buttons& buttons, QString* error = nullptr);
 
 } // namespace palettefile

@@ -4,9 +4,10 @@
 #include "core/Number.h"
 #include "core/Session.h"
 #include "core/Text.h"
+#include "files/SafeFile.h"
 #include "files/TextFile.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -234,12 +235,16 @@ bool write(QIODevice& device, const Session& session, const Windows& windows, QS
     return textfile::writeBytes(device, textfile::encodeFile(format(session, windows)), error);
 }
 
-void load(const QString& path, Session& session, const Effects& effects)
+safefile::Read load(const QString& path, Session& session, const Effects& effects)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        read(file, session, effects);
+    QByteArray bytes;
+    const safefile::Read status = safefile::readAll(path, &bytes);
+    if (status == safefile::Read::Ok) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        read(buffer, session, effects);
     }
+    return status;
 }
 
 bool save(const QString& path, const Session& session, const Windows& windows, QString* error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/SafeFile.h"
+
 #include <QString>
 
 #include <functional>
@@ -53,7 +55,8 @@ QString format(const Session& session, const Windows& windows);
 void read(QIODevice& device, Session& session, const Effects& effects);
 bool write(QIODevice& device, const Session& session, const Windows& windows, QString* error = nullptr);
 
-void load(const QString& path, Session& session, const Effects& effects);
+/** Reads the file at `path`; Missing and Failed leave everything as it was. */
+safefile::Read load(const QString& path, Session& session, const Effects& effects);
 bool save(const QString& path, const Session& session, const Windows& windows, QString* error = nullptr);
 
 } // namespace settingsfile

@@ -1,9 +1,9 @@
 #include "files/TextFile.h"
 
+#include "files/SafeFile.h"
 #include "files/TextCodec.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -168,35 +168,7 @@ bool writeBytes(QIODevice& device, const QByteArray& bytes, QString* error)
 
 bool saveFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    // Never fall back to writing in place: a failure must leave the old file whole.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    // Qt 6.4's commit() can report success after its own final flush failed (a full
-    // disk, a file size limit), leaving a cut file in place: flush and check first.
-    if (!writeBytes(file, bytes, error)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        if (error) {
-            *error = file.errorString();
-        }
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    return true;
+    return safefile::write(path, bytes, safefile::Private, error);
 }
 
 } // namespace textfile

@@ -52,7 +52,7 @@ QByteArray encodeFile(const QString& text);
 bool readText(QIODevice& device, QString* text);
 /** Writes all of `bytes`; false (and the reason) when the device takes less. */
 bool writeBytes(QIODevice& device, const QByteArray& bytes, QString* error);
-/** Replaces the file at `path` atomically: on any failure the old file stays whole. */
+/** Replaces the file at `path` atomically, private when it is new (safefile::write). */
 bool saveFile(const QString& path, const QByteArray& bytes, QString* error);
 
 } // namespace textfile

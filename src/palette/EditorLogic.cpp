@@ -2,12 +2,12 @@
 
 #include "core/Session.h"
 #include "core/Text.h"
+#include "files/SafeFile.h"
 #include "files/TextCodec.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace editor {
 
@@ -31,16 +31,8 @@ bool writeExport(QIODevice& device, const QString& text)
 
 bool writeExport(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (!writeExport(file, text)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // A file the user chose, with the mode any new document gets.
+    return safefile::write(path, textcodec::encode(text + QStringLiteral("\r\n")), safefile::UserFile);
 }
 
 void exportText(Session& session, QWidget* parent, const QString& text)

@@ -1,9 +1,9 @@
 #include "settings/HelpTexts.h"
 
 #include "core/Maker.h"
+#include "files/SafeFile.h"
 #include "files/TextCodec.h"
 
-#include <QFile>
 #include <QStringList>
 
 namespace helptexts {
@@ -23,12 +23,8 @@ QString crlfJoined(const QStringList& lines)
 
 std::optional<QString> readHelpFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.read(MaxBytes);
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray bytes;
+    if (safefile::readAll(path, &bytes, nullptr, MaxBytes) != safefile::Read::Ok) {
         return std::nullopt;
     }
     const QString all = textcodec::decode(bytes);

@@ -2,6 +2,7 @@
 
 #include "Fakes.h"
 #include "FileFixtures.h"
+#include "FileSizeCap.h"
 #include "app/App.h"
 #include "files/HistoryFile.h"
 #include "files/PaletteFile.h"
@@ -17,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -43,29 +42,6 @@ protected:
     QString oldDir = QDir::currentPath();
     void SetUp() override { QDir::setCurrent(dir.path()); }
     void TearDown() override { QDir::setCurrent(oldDir); }
-};
-
-// Caps the size of any file this process writes, as a full disk would.
-class FileSizeCap
-{
-public:
-    explicit FileSizeCap(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit cap = m_old;
-        cap.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &cap);
-    }
-    ~FileSizeCap()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 TEST_F(InFolder, AWriteFailingPartWayLeavesTheOldFileWhole)

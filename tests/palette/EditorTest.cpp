@@ -1,6 +1,7 @@
 #include "palette/EditorForm.h"
 
 #include "Fakes.h"
+#include "FileSizeCap.h"
 #include "MouseEvents.h"
 #include "palette/EditorLogic.h"
 #include "palette/EntryEditor.h"
@@ -380,6 +381,25 @@ TEST(EditorExport, AShortWriteIsAFailure)
 {
     FailDevice device(3);
     EXPECT_FALSE(editor::writeExport(device, QStringLiteral("long enough")));
+}
+
+TEST_F(EditorTest, AnExportCutByAFileSizeLimitIsReportedAndKeepsTheOldFile)
+{
+    dialogs.answer = dir.filePath(QStringLiteral("memo.txt"));
+    {
+        QFile old(dialogs.answer);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old memo\r\n");
+    }
+    {
+        FileSizeCap cap(4096);
+        editor::exportText(s, nullptr, QString(5000, QLatin1Char('x')));
+    }
+    ASSERT_EQ(fakes.boxes.shown.size(), 1u);
+    EXPECT_EQ(fakes.boxes.shown.front().text, QString::fromUtf16(editor::SaveFailedMessage));
+    QFile written(dialogs.answer);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("old memo\r\n"));
 }
 
 TEST_F(EditorTest, ShiftLeftOnASnippetThroughTheRealEditor)

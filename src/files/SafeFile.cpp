@@ -1,0 +1,186 @@
+#include "files/SafeFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace safefile {
+
+namespace {
+
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error) {
+        *error = text;
+    }
+}
+
+bool writeAll(QIODevice& device, const QByteArray& bytes, QString* error)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            setError(error, device.errorString());
+            return false;
+        }
+        done += qsizetype(n);
+    }
+    return true;
+}
+
+// What stands at `path` now, and whether writing there may go ahead.
+bool checkTarget(const QByteArray& path, bool* exists, QString* error)
+{
+    struct stat link = {};
+    if (::lstat(path.constData(), &link) != 0) {
+        *exists = false;
+        if (errno == ENOENT) {
+            return true;
+        }
+        setError(error, systemError(errno));
+        return false;
+    }
+    *exists = true;
+    if (S_ISLNK(link.st_mode)) {
+        // A link another user planted (a shared folder) would send our data
+        // wherever they point it.
+        if (link.st_uid != ::geteuid() && link.st_uid != 0) {
+            setError(error, QStringLiteral("a symbolic link owned by another user"));
+            return false;
+        }
+        struct stat target = {};
+        if (::stat(path.constData(), &target) != 0) {
+            *exists = false;
+            return errno == ENOENT;
+        }
+        link = target;
+    }
+    if (!S_ISREG(link.st_mode)) {
+        setError(error, QStringLiteral("not a regular file"));
+        return false;
+    }
+    return true;
+}
+
+bool replace(const QString& path, const QByteArray& bytes, Mode mode, QString* error);
+
+} // namespace
+
+Read readAll(const QString& path, QByteArray* bytes, QString* error, qint64 maxBytes)
+{
+    bytes->clear();
+    // Non-blocking, so that a FIFO in the file's place does not wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        setError(error, systemError(err));
+        return err == ENOENT ? Read::Missing : Read::Failed;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        setError(error, QStringLiteral("not a regular file"));
+        return Read::Failed;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        setError(error, file.errorString());
+        return Read::Failed;
+    }
+    *bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError) {
+        setError(error, file.errorString());
+        bytes->clear();
+        return Read::Failed;
+    }
+    return Read::Ok;
+}
+
+bool write(const QString& path, const QByteArray& bytes, Mode mode, QString* error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    bool exists = false;
+    if (!checkTarget(native, &exists, error)) {
+        return false;
+    }
+    bool placeholder = false;
+    if (!exists && mode.whenNew >= 0) {
+        // An empty file of the right mode first: QSaveFile gives its temporary
+        // file the mode of the file it replaces from the start, where a new one
+        // would be readable under the umask until we could change it.
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode.whenNew);
+        if (fd >= 0) {
+            ::fchmod(fd, mode_t(mode.whenNew));
+            ::close(fd);
+            placeholder = true;
+        }
+    }
+    if (!replace(path, bytes, mode, error)) {
+        if (placeholder) {
+            ::unlink(native.constData());
+        }
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool replace(const QString& path, const QByteArray& bytes, Mode mode, QString* error)
+{
+    QSaveFile file(path);
+    // Never fall back to writing in place: a failure must leave the old file whole.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    if (mode.always >= 0 && ::fchmod(file.handle(), mode_t(mode.always)) != 0) {
+        setError(error, systemError(errno));
+        file.cancelWriting();
+        return false;
+    }
+    // Qt 6.4's commit() can report success after its own final flush failed (a full
+    // disk, a file size limit), leaving a cut file in place: flush and check first.
+    if (!writeAll(file, bytes, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        setError(error, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int modeOf(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return -1;
+    }
+    return int(st.st_mode & 07777);
+}
+
+} // namespace safefile
