@@ -29,7 +29,8 @@ void BM_RecordTenMegabytes(benchmark::State& state)
     FakeSession f;
     Session& s = f.session;
     s.state.RirekiMax = 50;
-    HistoryOps ops(s);
+    FakeServices services;
+    HistoryOps ops(s, services);
     HistoryWindow window(s, ops);
     ClipboardWatch watch(s);
     for (int i = 0; i < 49; ++i) {
@@ -55,7 +56,8 @@ void BM_OpenHistoryWith99Megabytes(benchmark::State& state)
     for (int i = 0; i < 99; ++i) {
         s.history.append(entry);
     }
-    HistoryOps ops(s);
+    FakeServices services;
+    HistoryOps ops(s, services);
     HistoryWindow window(s, ops);
     window.resize(400, 600);
     for (auto _ : state) {

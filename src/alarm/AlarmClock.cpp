@@ -34,9 +34,7 @@ QString AlarmClock::clockCaption() const
 
 void AlarmClock::refreshCaption()
 {
-    if (setClockCaption) {
-        setClockCaption(clockCaption());
-    }
+    Q_EMIT captionChanged(clockCaption());
 }
 
 QString AlarmClock::notificationText(const QString& minute)
@@ -161,7 +159,5 @@ void AlarmClock::endNotification()
     if (st.answer.value() == QLatin1String("cmd2")) {
         m_session.sound.stop();
     }
-    if (rowsChanged) {
-        rowsChanged();
-    }
+    Q_EMIT rowsChanged();
 }

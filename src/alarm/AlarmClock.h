@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/Services.h"
+
 #include <QObject>
 #include <QString>
-
-#include <functional>
 
 class QDateTime;
 class Session;
@@ -25,7 +25,7 @@ public:
 
 // CheckAlarm: the clock caption, the once-a-minute comparison of the six rows,
 // and the notification that plays the sound and waits for `Answer`.
-class AlarmClock : public QObject
+class AlarmClock : public QObject, public AlarmCheckService
 {
     Q_OBJECT
 public:
@@ -33,14 +33,9 @@ public:
 
     AlarmClock(Session& session, AlarmNotificationView& view, QObject* parent = nullptr);
 
-    /** Receives the clock button's caption. */
-    std::function<void(const QString&)> setClockCaption;
-    /** Called when the end of a notification changed the rows (Check1(0)). */
-    std::function<void()> rowsChanged;
-
     /** The Timer1 tick, the check at start-up and after the alarm dialog. May be
      *  entered again while a notification waits. */
-    void CheckAlarm();
+    void CheckAlarm() override;
 
     /** "hh:nn", with " ♪ON" while an alarm is on. */
     QString clockCaption() const;
@@ -54,6 +49,12 @@ public:
     void setPollInterval(int ms) { m_pollMs = ms; }
     /** Notifications waiting now (nested ones count each). */
     int waiting() const { return m_waiting; }
+
+Q_SIGNALS:
+    /** The clock button's caption. */
+    void captionChanged(const QString& caption);
+    /** The end of a notification changed the rows (Check1(0)). */
+    void rowsChanged();
 
 private:
     QString now() const;

@@ -1,6 +1,7 @@
 #include "alarm/AlarmDialog.h"
 
 #include "alarm/AlarmSettings.h"
+#include "core/Services.h"
 #include "core/Session.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
@@ -73,9 +74,10 @@ bool keyAllowed(const QKeyEvent* key)
 
 } // namespace
 
-AlarmDialog::AlarmDialog(Session& session, QWidget* parent)
+AlarmDialog::AlarmDialog(Session& session, AlarmCheckService& check, QWidget* parent)
     : QDialog(parent)
     , m_session(session)
+    , m_check(check)
 {
     setObjectName(QStringLiteral("al_Form"));
     setWindowTitle(QStringLiteral("アラームのセット"));
@@ -282,9 +284,7 @@ void AlarmDialog::OpenAlarmSettings()
         NestingGuard::Scope scope(m_session.guard);
         exec();
     }
-    if (m_session.hooks.CheckAlarm) {
-        m_session.hooks.CheckAlarm();
-    }
+    m_check.CheckAlarm();
 }
 
 void AlarmDialog::ApplyAlarmSettings()

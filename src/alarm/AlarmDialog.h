@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class AlarmCheckService;
 class Session;
 
 // al_Form, the alarm settings dialog. Its controls show the alarm rows of the
@@ -25,7 +26,7 @@ public:
     static constexpr int Left = 1200;
     static constexpr int Top = 2610;
 
-    explicit AlarmDialog(Session& session, QWidget* parent = nullptr);
+    AlarmDialog(Session& session, AlarmCheckService& check, QWidget* parent = nullptr);
 
     /** The click of the clock button: prepares row 0, shows the dialog modally
      *  until its rows are valid, then runs the alarm check. */
@@ -61,5 +62,6 @@ private:
     QLineEdit* timeBox(const QString& name, int left, int top);
 
     Session& m_session;
+    AlarmCheckService& m_check;
     bool m_loading = false;
 };

@@ -1,21 +1,40 @@
 #include "app/App.h"
 
-#include "app/Attach.h"
+#include "alarm/AlarmClock.h"
+#include "alarm/AlarmDialog.h"
+#include "alarm/AlarmNotification.h"
+#include "app/DataStore.h"
+#include "app/DateStamp.h"
+#include "app/EndButtonPress.h"
 #include "core/Text.h"
+#include "history/HistoryOps.h"
+#include "history/HistoryWindow.h"
+#include "palette/EntryEditor.h"
 #include "palette/MainWindow.h"
+#include "palette/NowAgoControls.h"
+#include "palette/PaletteControls.h"
 #include "platform/Clipboard.h"
 #include "platform/NestingGuard.h"
 #include "platform/TopMost.h"
 #include "platform/Tray.h"
+#include "settings/About.h"
+#include "settings/HelpOwner.h"
+#include "settings/SettingsDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <unistd.h>
 
 App::App(const Platform& platform, QObject* parent)
     : QObject(parent)
     , m_session(platform)
+    , m_instance(platform.instance)
     , m_watch(m_session)
 {
     m_main = new MainWindow;
@@ -30,8 +49,18 @@ App::App(const Platform& platform, QObject* parent)
     connect(m_main, &MainWindow::backgroundRightPressed, this, &App::popupTrayMenu);
     connect(&s.tray, &Tray::leftPressed, this, &App::trayLeftPressed);
     connect(&s.tray, &Tray::rightPressed, this, &App::trayRightPressed);
+    m_mnuTray = new QMenu(m_main);
+
+    // Each unit gets the services it uses; one that another needs is built first.
+    buildPalette();
+    buildHistory();
+    buildDateStamp();
+    buildSettings();
+    buildAlarm();
+    // Created hidden before: the files fill the list and place the window before it is first shown.
+    m_dataStore = new DataStore(s, *m_main, *m_historyWindow, *m_palette, this);
+    buildExits();
     buildTrayMenu();
-    attachSubsystems();
 }
 
 App::~App()
@@ -39,47 +68,83 @@ App::~App()
     delete m_main;
 }
 
-void App::attachSubsystems()
+void App::buildPalette()
 {
-    attachFiles(*this);
-    attachPalette(*this);
-    attachHistory(*this);
-    attachDatestamp(*this);
-    attachSettings(*this);
-    attachAlarm(*this);
-    attachExits(*this);
+    // Owned by the main window, so they go with it.
+    m_editor = new EntryEditor(m_session, m_main);
+    m_dateStamp = new DateStamp(m_session, *m_main);
+    m_palette = new PaletteControls(m_session, *m_main, *m_editor, *m_dateStamp);
+}
+
+void App::buildHistory()
+{
+    m_historyOps = new HistoryOps(m_session, *m_editor, this);
+    m_historyWindow = new HistoryWindow(m_session, *m_historyOps, m_main);
+    connect(m_main->b_itiran, &QPushButton::clicked, m_historyOps, &HistoryOps::ToggleHistory);
+    m_nowAgo = new NowAgoControls(m_session, *m_historyOps, m_main, this);
+    m_nowAgo->attach(m_main->b_Now, m_main->b_Aao);
+}
+
+void App::buildDateStamp()
+{
+    connect(m_main->b_HIDUKE, &QPushButton::clicked, m_dateStamp, [this] { m_dateStamp->toggle(); });
+}
+
+void App::buildSettings()
+{
+    // Loaded once for the whole run: it shows the options the session holds.
+    m_settings = new SettingsDialog(m_session, *m_palette, m_main);
+    m_help = new HelpOwner(m_session.guard, m_main);
+    connect(m_main->b_SETTEI, &QPushButton::clicked, m_settings, [this] {
+        SetTopMost(m_main, 0);
+        m_settings->showModal();
+        SetTopMost(m_main, Settings::checked(m_session.settings.W_temae_CHK) ? 1 : 0);
+    });
+    connect(m_main->b_help, &QPushButton::clicked, m_help, [this] { m_help->showHelp(); });
+}
+
+void App::buildAlarm()
+{
+    // Both windows live as long as the main window and are only hidden.
+    m_notification = new AlarmNotification(m_session.state.answer, m_main);
+    m_alarmClock = new AlarmClock(m_session, *m_notification, m_main);
+    m_alarmDialog = new AlarmDialog(m_session, *m_alarmClock, m_main);
+    QPushButton* b_Time = m_main->b_Time;
+    connect(m_alarmClock, &AlarmClock::captionChanged, b_Time, &QPushButton::setText);
+    connect(m_alarmClock, &AlarmClock::rowsChanged, m_alarmDialog, &AlarmDialog::showModel);
+    connect(b_Time, &QPushButton::clicked, m_alarmDialog, &AlarmDialog::OpenAlarmSettings);
+    connect(m_main->Timer1, &QTimer::timeout, m_alarmClock, &AlarmClock::CheckAlarm);
+    m_main->Timer1->start();
+}
+
+void App::buildExits()
+{
+    m_exits = new Exits(m_session, *this, *m_historyOps, *m_dateStamp, *m_dataStore, m_instance, this);
+    m_exits->setObjectName(QStringLiteral("Exits"));
+    connect(m_main->b_end, &QPushButton::clicked, m_exits, &Exits::endButtonClicked);
+    m_main->b_end->installEventFilter(new EndButtonPress(*m_exits, m_exits));
+    connect(m_main, &MainWindow::closeBoxPressed, m_exits, &Exits::closeBoxPressed);
 }
 
 void App::buildTrayMenu()
 {
-    m_mnuTray = new QMenu(m_main);
     m_mnuTray->setObjectName(QStringLiteral("mnuTray"));
     m_mnuTray->setTitle(QStringLiteral("タスクトレイ用メニュー"));
-    Hooks& h = m_session.hooks;
     auto entry = [this](const char* name, const QString& caption, std::function<void()> action) {
         QAction* a = m_mnuTray->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, [action] { action(); });
-        return a;
     };
     auto separator = [this](const char* name) { m_mnuTray->addSeparator()->setObjectName(QString::fromLatin1(name)); };
-    // Hooks are read when the entry runs: the subsystems fill them after this.
-    auto call = [](std::function<void()>& hook) {
-        return [&hook] {
-            if (hook) {
-                hook();
-            }
-        };
-    };
     entry("mnuOPEN", QStringLiteral("開く  （&Q)"), [this] { m_main->show(); });
-    entry("mnuITIRAN", QStringLiteral("過去の履歴を表示(&R)"), call(h.ToggleHistory));
+    entry("mnuITIRAN", QStringLiteral("過去の履歴を表示(&R)"), [this] { m_historyOps->ToggleHistory(); });
     separator("mnuLINE3");
-    entry("mnuEND", QStringLiteral("常駐解除 (&Z)"), call(h.SaveAllAndEnd));
-    entry("mnuSET", QStringLiteral("設定　(&W)"), call(h.showSettings));
+    entry("mnuEND", QStringLiteral("常駐解除 (&Z)"), [this] { m_exits->SaveAllAndEnd(Exits::Origin::User); });
+    entry("mnuSET", QStringLiteral("設定　(&W)"), [this] { m_settings->showModal(); });
     separator("mnuLINE1");
-    entry("mnuNo_SAVE_END", QStringLiteral("変更を保存せず常駐解除"), call(h.exitWithoutSaving));
+    entry("mnuNo_SAVE_END", QStringLiteral("変更を保存せず常駐解除"), [this] { m_exits->exitWithoutSaving(); });
     separator("mnuLINE2");
-    entry("mnuVER", QStringLiteral("本ﾌﾟﾛｸﾞﾗﾑについて"), call(h.showAbout));
+    entry("mnuVER", QStringLiteral("本ﾌﾟﾛｸﾞﾗﾑについて"), [this] { about::show(m_session); });
 }
 
 void App::StartUp()
@@ -90,17 +155,13 @@ void App::StartUp()
     st.VersionText = QString::fromLatin1(Version);
     s.nowAgo.setTitle(QStringLiteral("Nurevo  Ver ") + st.VersionText);
 
-    if (s.hooks.LoadAll) {
-        s.hooks.LoadAll();
-    }
+    m_dataStore->LoadAll();
     if (s.settings.rireki_MAX.isEmpty()) {
         s.settings.rireki_MAX = QStringLiteral("50");
         st.RirekiMax = 50;
     }
     st.SetNo = 1;
-    if (s.hooks.RefreshButtons) {
-        s.hooks.RefreshButtons();
-    }
+    m_palette->RefreshButtons();
 
     // A failed read at start-up gives the empty text.
     const QString first = s.clipboardText();
@@ -112,9 +173,7 @@ void App::StartUp()
         s.history.truncate(st.RirekiMax);
     }
 
-    if (s.hooks.CheckAlarm) {
-        s.hooks.CheckAlarm();
-    }
+    m_alarmClock->CheckAlarm();
     if (!s.history.isEmpty()) {
         s.nowAgo.setNow(s.history.value(1));
     }
@@ -129,9 +188,7 @@ void App::StartUp()
 
     st.LastClip = current;
     m_watch.start();
-    if (s.hooks.resident) {
-        s.hooks.resident();
-    }
+    m_dataStore->resident();
 }
 
 void App::trayLeftPressed()
@@ -152,40 +209,46 @@ void App::trayRightPressed(const QPoint& pos)
 
 void App::popupTrayMenu(const QPoint& pos)
 {
-    const Hooks& h = m_session.hooks;
-    const std::pair<const char*, bool> wired[] = {
-        {"mnuITIRAN", bool(h.ToggleHistory)}, {"mnuEND", bool(h.SaveAllAndEnd)},
-        {"mnuSET", bool(h.showSettings)},     {"mnuNo_SAVE_END", bool(h.exitWithoutSaving)},
-        {"mnuVER", bool(h.showAbout)},
-    };
-    for (const auto& [name, on] : wired) {
-        if (QAction* a = m_mnuTray->findChild<QAction*>(QString::fromLatin1(name))) {
-            a->setEnabled(on);
-        }
-    }
     NestingGuard::Scope scope(m_session.guard);
     m_mnuTray->exec(pos);
-}
-
-void App::registerWindow(QWidget* window)
-{
-    m_windows.append(window);
-}
-
-QWidget* App::window(const QString& objectName) const
-{
-    if (objectName == m_main->objectName()) {
-        return m_main;
-    }
-    for (const QPointer<QWidget>& w : m_windows) {
-        if (w && w->objectName() == objectName) {
-            return w;
-        }
-    }
-    return nullptr;
 }
 
 void App::raiseMainWindow()
 {
     trayLeftPressed();
+}
+
+void App::stopEverything()
+{
+    m_watch.stop();
+    m_main->Timer1->stop();
+    // Every other window's timers too: nothing may run while the program ends.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        for (QTimer* t : w->findChildren<QTimer*>()) {
+            t->stop();
+        }
+    }
+}
+
+void App::hideMain()
+{
+    m_main->hide();
+}
+
+void App::hideAllWindows()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        w->hide();
+    }
+}
+
+QList<FileFailure> App::writeFiles()
+{
+    return m_dataStore->saveAll();
+}
+
+void App::endProcess(int exitCode)
+{
+    // Not quit(): that would return through every nested event loop first.
+    ::_exit(exitCode);
 }

@@ -1,20 +1,30 @@
 #pragma once
 
 #include "core/ClipboardWatch.h"
+#include "core/Exits.h"
 #include "core/Session.h"
 
 #include <QObject>
-#include <QList>
-#include <QPointer>
-#include <QWidget>
 
+class AlarmClock;
+class AlarmDialog;
+class AlarmNotification;
+class DataStore;
+class DateStamp;
+class EntryEditor;
+class HelpOwner;
+class HistoryOps;
+class HistoryWindow;
 class MainWindow;
-class QAction;
+class NowAgoControls;
+class PaletteControls;
 class QMenu;
+class SettingsDialog;
 
-// The running program: the session, the watch, the main window and the tray
-// menu. Each subsystem attaches its own windows and behaviour to it.
-class App : public QObject
+// The running program, built and wired in one place: the session over the
+// platform, the watch, every window and the unit behind it, each handed the
+// services it uses, in start-up order; then the tray menu.
+class App : public QObject, private ExitActions
 {
     Q_OBJECT
 public:
@@ -34,27 +44,58 @@ public:
     MainWindow* F_main() const { return m_main; }
     QMenu* mnuTray() const { return m_mnuTray; }
 
+    // The units, as the runner and the tests reach them.
+    Exits& exits() { return *m_exits; }
+    DataStore& dataStore() { return *m_dataStore; }
+    DateStamp& dateStamp() { return *m_dateStamp; }
+    HistoryOps& historyOps() { return *m_historyOps; }
+    HistoryWindow* f_ITIRAN() const { return m_historyWindow; }
+    SettingsDialog* f_SETTEI() const { return m_settings; }
+    AlarmDialog* al_Form() const { return m_alarmDialog; }
+    AlarmNotification* f_Alarm() const { return m_notification; }
+
     /** A left press on the tray icon: the main window shown, on top when asked. */
     void trayLeftPressed();
     /** A right press on the tray icon: the tray menu at `pos`. */
     void trayRightPressed(const QPoint& pos);
     /** The tray menu at `pos`, as a modal pop-up. */
-    void popupTrayMenu(const QPoint& pos);
-    /** The windows the subsystems create register by object name, so that
-     *  another subsystem (the settings file placing f_ITIRAN) can find them. */
-    void registerWindow(QWidget* window);
-    QWidget* window(const QString& objectName) const;
+    void popupTrayMenu(const QPoint& pos) override;
 
     /** Shows the main window as the second start of the same folder asks. */
     void raiseMainWindow();
 
 private:
+    void buildPalette();
+    void buildHistory();
+    void buildDateStamp();
+    void buildSettings();
+    void buildAlarm();
+    void buildExits();
     void buildTrayMenu();
-    void attachSubsystems();
+
+    // What the exits do to the running program.
+    void stopEverything() override;
+    void hideMain() override;
+    void hideAllWindows() override;
+    QList<FileFailure> writeFiles() override;
+    void endProcess(int exitCode) override;
 
     Session m_session;
+    InstanceLock& m_instance;
     ClipboardWatch m_watch;
     MainWindow* m_main = nullptr;
+    EntryEditor* m_editor = nullptr;
+    PaletteControls* m_palette = nullptr;
+    DateStamp* m_dateStamp = nullptr;
+    HistoryOps* m_historyOps = nullptr;
+    HistoryWindow* m_historyWindow = nullptr;
+    NowAgoControls* m_nowAgo = nullptr;
+    SettingsDialog* m_settings = nullptr;
+    HelpOwner* m_help = nullptr;
+    AlarmNotification* m_notification = nullptr;
+    AlarmClock* m_alarmClock = nullptr;
+    AlarmDialog* m_alarmDialog = nullptr;
+    DataStore* m_dataStore = nullptr;
+    Exits* m_exits = nullptr;
     QMenu* m_mnuTray = nullptr;
-    QList<QPointer<QWidget>> m_windows;
 };

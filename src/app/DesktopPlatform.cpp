@@ -2,14 +2,15 @@
 
 #include <QIcon>
 
-DesktopPlatform::DesktopPlatform()
+DesktopPlatform::DesktopPlatform(InstanceLock& instance)
     : m_boxes(m_guard)
     , m_tray(QIcon(QStringLiteral(":/nurevo.svg")))
     , m_dialogs(m_guard)
+    , m_instance(instance)
 {
 }
 
 Platform DesktopPlatform::platform()
 {
-    return Platform{m_clipboard, m_clock, m_boxes, m_tray, m_guard, m_sound, m_dialogs};
+    return Platform{m_clipboard, m_clock, m_boxes, m_tray, m_guard, m_sound, m_dialogs, m_instance};
 }

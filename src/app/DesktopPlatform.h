@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "platform/Clock.h"
+#include "platform/InstanceLock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NestingGuard.h"
 #include "platform/QtClipboard.h"
@@ -13,7 +14,7 @@
 class DesktopPlatform
 {
 public:
-    DesktopPlatform();
+    explicit DesktopPlatform(InstanceLock& instance);
     Platform platform();
 
 private:
@@ -24,4 +25,5 @@ private:
     QtTray m_tray;
     QtSound m_sound;
     QtFileDialogs m_dialogs;
+    InstanceLock& m_instance;
 };

@@ -38,23 +38,20 @@ int runProgram(QApplication& application)
         return 0;
     }
 
-    DesktopPlatform platform;
+    DesktopPlatform platform(instance);
     App app(platform.platform());
     QObject::connect(&instance, &SingleInstance::wakeRequested, &app, &App::raiseMainWindow);
-    app.session().hooks.releaseInstance = [&instance] { instance.release(); };
 
     // An end from outside (kill, hang-up, Ctrl+C, logout) saves like the tray menu's
     // end, once, from the event loop; nobody is there to read a message then.
-    Exits* exits = app.findChild<Exits*>();
+    Exits* exits = &app.exits();
     SignalBridge signalBridge;
-    if (exits) {
-        QObject::connect(&signalBridge, &SignalBridge::received, exits,
-                         [exits] { exits->SaveAllAndEnd(Exits::Origin::Outside); });
-        signalBridge.install({SIGTERM, SIGHUP, SIGINT});
-        // Queued: the session manager gets its answer before the process ends.
-        QObject::connect(&application, &QGuiApplication::commitDataRequest, exits,
-                         [exits] { exits->SaveAllAndEnd(Exits::Origin::Outside); }, Qt::QueuedConnection);
-    }
+    QObject::connect(&signalBridge, &SignalBridge::received, exits,
+                     [exits] { exits->SaveAllAndEnd(Exits::Origin::Outside); });
+    signalBridge.install({SIGTERM, SIGHUP, SIGINT});
+    // Queued: the session manager gets its answer before the process ends.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, exits,
+                     [exits] { exits->SaveAllAndEnd(Exits::Origin::Outside); }, Qt::QueuedConnection);
     app.StartUp();
     return QApplication::exec();
 }

@@ -1,14 +1,21 @@
 #include "core/Exits.h"
 
+#include "core/Services.h"
 #include "core/Session.h"
+#include "platform/InstanceLock.h"
 #include "platform/Tray.h"
 
 #include <cstdio>
 
-Exits::Exits(Session& session, ExitActions actions, QObject* parent)
+Exits::Exits(Session& session, ExitActions& actions, HistoryWindowService& history, DateWindowService& dateWindow,
+             JournalService& journal, InstanceLock& instance, QObject* parent)
     : QObject(parent)
     , m_session(session)
-    , m_actions(std::move(actions))
+    , m_actions(actions)
+    , m_history(history)
+    , m_dateWindow(dateWindow)
+    , m_journal(journal)
+    , m_instance(instance)
 {
 }
 
@@ -42,30 +49,22 @@ void Exits::hideSideWindows()
     Session& s = m_session;
     if (!Settings::checked(s.settings.NoHideRIREKI_CHK)) {
         s.state.ItiranShown = false;
-        if (s.hooks.hideHistory) {
-            s.hooks.hideHistory();
-        }
+        m_history.CloseHistory();
     }
     s.state.DataShown = false;
-    if (s.hooks.hideDateWindow) {
-        s.hooks.hideDateWindow();
-    }
+    m_dateWindow.hideDateWindow();
 }
 
 void Exits::endButtonClicked()
 {
     hideSideWindows();
-    if (m_actions.hideMain) {
-        m_actions.hideMain();
-    }
+    m_actions.hideMain();
 }
 
 bool Exits::endButtonPressed(int button, int shift, const QPoint& globalPos)
 {
     if (button == RightButton) {
-        if (m_actions.popupTrayMenu) {
-            m_actions.popupTrayMenu(globalPos);
-        }
+        m_actions.popupTrayMenu(globalPos);
         return true;
     }
     if (button != LeftButton) {
@@ -91,8 +90,8 @@ void Exits::closeBoxPressed()
 
 void Exits::releaseInstance()
 {
-    if (!m_released && m_session.hooks.releaseInstance) {
-        m_session.hooks.releaseInstance();
+    if (!m_released) {
+        m_instance.release();
     }
     m_released = true;
 }
@@ -102,9 +101,7 @@ void Exits::end(int exitCode)
     releaseInstance();
     std::fflush(stdout);
     std::fflush(stderr);
-    if (m_actions.endProcess) {
-        m_actions.endProcess(exitCode);
-    }
+    m_actions.endProcess(exitCode);
 }
 
 void Exits::SaveAllAndEnd(Origin origin)
@@ -116,29 +113,21 @@ void Exits::SaveAllAndEnd(Origin origin)
     }
     m_ending = true;
     Session& s = m_session;
-    if (m_actions.stopEverything) {
-        m_actions.stopEverything();
-    }
+    m_actions.stopEverything();
     s.state.ItiranShown = false;
-    if (s.hooks.hideHistory) {
-        s.hooks.hideHistory();
-    }
+    m_history.CloseHistory();
     // The journal first: should a file fail, the next start recovers from it.
-    if (s.hooks.journalFlush) {
-        s.hooks.journalFlush();
-    }
-    const QList<FileFailure> failures = m_actions.writeFiles ? m_actions.writeFiles() : QList<FileFailure>();
-    if (failures.isEmpty() && s.hooks.journalRemove) {
-        s.hooks.journalRemove();
+    m_journal.flushJournal();
+    const QList<FileFailure> failures = m_actions.writeFiles();
+    if (failures.isEmpty()) {
+        m_journal.removeJournal();
     }
     s.tray.remove();
     for (const FileFailure& f : failures) {
         std::fprintf(stderr, "nurevo: could not write %s: %s\n", qPrintable(f.file), qPrintable(f.reason));
     }
     if (!failures.isEmpty() && origin == Origin::User) {
-        if (m_actions.hideAllWindows) {
-            m_actions.hideAllWindows();
-        }
+        m_actions.hideAllWindows();
         // The files are final now: a second start may take over while the message is open.
         releaseInstance();
         s.messageBox(failureMessage(failures), 16);
@@ -149,18 +138,12 @@ void Exits::SaveAllAndEnd(Origin origin)
 void Exits::exitWithoutSaving()
 {
     if (m_session.messageBox(noSaveQuestion(), 33) != 1) {
-        if (m_actions.hideMain) {
-            m_actions.hideMain();
-        }
+        m_actions.hideMain();
         return;
     }
-    if (m_actions.stopEverything) {
-        m_actions.stopEverything();
-    }
+    m_actions.stopEverything();
     // The run's changes are to be dropped, the recovered ones with them.
-    if (m_session.hooks.journalRemove) {
-        m_session.hooks.journalRemove();
-    }
+    m_journal.removeJournal();
     m_session.tray.remove();
     end(0);
 }

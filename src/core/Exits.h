@@ -5,8 +5,10 @@
 #include <QPoint>
 #include <QString>
 
-#include <functional>
-
+class DateWindowService;
+class HistoryWindowService;
+class InstanceLock;
+class JournalService;
 class Session;
 
 // A data file that could not be written at exit, and why.
@@ -16,21 +18,25 @@ struct FileFailure
     QString reason;
 };
 
-// What the exit paths do to the running program; the App fills them with the
-// real windows and the real end of the process, tests with recorders.
-struct ExitActions
+// What the exit paths do to the running program; the App gives the real
+// windows and the real end of the process, tests recorders.
+class ExitActions
 {
-    // Stops the clipboard watch and every timer, so that nothing else runs.
-    std::function<void()> stopEverything;
-    std::function<void()> hideMain;
-    // Hides every window of the program.
-    std::function<void()> hideAllWindows;
-    // Writes the palette, settings and history files, in that order.
-    std::function<QList<FileFailure>()> writeFiles;
-    // The tray menu at a screen position.
-    std::function<void(const QPoint&)> popupTrayMenu;
-    // Ends the process at once, from however deep inside nested event loops.
-    std::function<void(int exitCode)> endProcess;
+public:
+    /** Stops the clipboard watch and every timer, so that nothing else runs. */
+    virtual void stopEverything() = 0;
+    virtual void hideMain() = 0;
+    /** Hides every window of the program. */
+    virtual void hideAllWindows() = 0;
+    /** Writes the palette, settings and history files, in that order. */
+    virtual QList<FileFailure> writeFiles() = 0;
+    /** The tray menu at a screen position. */
+    virtual void popupTrayMenu(const QPoint& globalPos) = 0;
+    /** Ends the process at once, from however deep inside nested event loops. */
+    virtual void endProcess(int exitCode) = 0;
+
+protected:
+    ~ExitActions() = default;
 };
 
 // Hiding to the tray and the ways to end the program: the hide button, the
@@ -53,7 +59,8 @@ public:
     static constexpr int CtrlMask = 2;
     static constexpr int AltMask = 4;
 
-    Exits(Session& session, ExitActions actions, QObject* parent = nullptr);
+    Exits(Session& session, ExitActions& actions, HistoryWindowService& history, DateWindowService& dateWindow,
+          JournalService& journal, InstanceLock& instance, QObject* parent = nullptr);
 
     /** The Click of `b_end`: hides the main window to the tray. */
     void endButtonClicked();
@@ -79,7 +86,11 @@ private:
     void end(int exitCode);
 
     Session& m_session;
-    ExitActions m_actions;
+    ExitActions& m_actions;
+    HistoryWindowService& m_history;
+    DateWindowService& m_dateWindow;
+    JournalService& m_journal;
+    InstanceLock& m_instance;
     bool m_ending = false;
     bool m_released = false;
 };

@@ -5,9 +5,10 @@
 #include "platform/Clipboard.h"
 #include "platform/MessageBoxes.h"
 
-HistoryOps::HistoryOps(Session& session, QObject* parent)
+HistoryOps::HistoryOps(Session& session, EditorService& editor, QObject* parent)
     : QObject(parent)
     , m_session(session)
+    , m_editor(editor)
 {
 }
 
@@ -73,7 +74,7 @@ void HistoryOps::HistoryEdit()
     HistoryList& list = s.history;
     const int i = qMax(0, list.selected());
     QString edited = list.value(i);
-    const bool ok = s.hooks.ShowEditor && s.hooks.ShowEditor(edited);
+    const bool ok = m_editor.ShowEditor(edited);
     s.state.EditOK = ok;
     if (!ok) {
         return;

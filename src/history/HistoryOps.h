@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Services.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,11 +12,11 @@ class Session;
 // list and its selection, the Now and Ago texts, LastClip, the clipboard and
 // the tray tip. Each works on the selected entry; a caller that wants another
 // entry selects it first. The window shows the result and the status text.
-class HistoryOps : public QObject
+class HistoryOps : public QObject, public HistoryWindowService
 {
     Q_OBJECT
 public:
-    explicit HistoryOps(Session& session, QObject* parent = nullptr);
+    HistoryOps(Session& session, EditorService& editor, QObject* parent = nullptr);
 
     /** "N文字：i番目選択" for the selected entry; a CR LF counts as two. */
     static QString statusText(const HistoryList& list);
@@ -28,7 +30,7 @@ public:
     void updateStatus();
 
     /** Selects entry 0, refreshes the status, then shows or hides the window. */
-    void ToggleHistory();
+    void ToggleHistory() override;
     /** Moves the selected entry to the top and onto the clipboard. */
     void HistoryToClipboard();
     /** Edits the selected entry (entry 0 when none is) in the entry editor. */
@@ -38,7 +40,7 @@ public:
     /** Asks, then removes every entry and empties Now and Ago. */
     void HistoryClearAll();
     /** Hides the window; it keeps its entries, place and size. */
-    void CloseHistory();
+    void CloseHistory() override;
 
 Q_SIGNALS:
     void statusChanged(const QString& text);
@@ -50,5 +52,6 @@ private:
     void putTopOnClipboard();
 
     Session& m_session;
+    EditorService& m_editor;
     QString m_status;
 };

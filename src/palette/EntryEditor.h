@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Services.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -9,7 +11,7 @@ class Session;
 
 // Owns the entry editor across showings: creates it at its first use, keeps it
 // hidden between showings, and drops it when its close box destroyed it.
-class EntryEditor : public QObject
+class EntryEditor : public QObject, public EditorService
 {
     Q_OBJECT
 public:
@@ -17,7 +19,7 @@ public:
     ~EntryEditor() override;
 
     /** Shows the editor modally on `text`. Sets EditOK; on OK `text` holds the edited text. */
-    bool ShowEditor(QString& text);
+    bool ShowEditor(QString& text) override;
 
     /** The editor window, or null before its first use or after its close box. */
     EditorForm* form() const;

@@ -1,7 +1,6 @@
 #include "palette/PaletteControls.h"
 
 #include "core/Session.h"
-#include "palette/EntryEditor.h"
 #include "palette/MainWindow.h"
 #include "platform/NestingGuard.h"
 #include "platform/Tray.h"
@@ -12,12 +11,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-PaletteControls::PaletteControls(Session& session, MainWindow& window)
+PaletteControls::PaletteControls(Session& session, MainWindow& window, EditorService& editor,
+                                 DateWindowService& dateWindow)
     : QObject(&window)
     , m_session(session)
     , m_window(window)
-    , m_palette(session, *this)
-    , m_editor(new EntryEditor(session, &window))
+    , m_dateWindow(dateWindow)
+    , m_palette(session, *this, editor)
 {
     using hover::Target;
     const std::pair<QWidget*, Target> fixed[] = {
@@ -44,20 +44,11 @@ PaletteControls::PaletteControls(Session& session, MainWindow& window)
             [this] { m_palette.hover(hover::Target::Background); });
     connect(&session.tray, &Tray::mouseActivity, this, [this] { m_palette.trayActivity(); });
     buildMenu();
-
-    Hooks& h = session.hooks;
-    h.RefreshButtons = [this] { m_palette.RefreshButtons(); };
-    h.ShowEditor = [this](QString& text) { return m_editor->ShowEditor(text); };
-    h.applyMainHeight = [this] { m_window.applyHeight(m_session.settings.option2()); };
 }
 
-PaletteControls::~PaletteControls()
+void PaletteControls::applyMainHeight()
 {
-    // The hooks must not outlive what they call.
-    Hooks& h = m_session.hooks;
-    h.RefreshButtons = nullptr;
-    h.ShowEditor = nullptr;
-    h.applyMainHeight = nullptr;
+    m_window.applyHeight(m_session.settings.option2());
 }
 
 void PaletteControls::buildMenu()
@@ -134,9 +125,7 @@ void PaletteControls::setStripText(const QString& text)
 void PaletteControls::popupButtonMenu(const QPoint& globalPos)
 {
     // The date stamp window hosts this menu: it exists, hidden, from its first showing on.
-    if (m_session.hooks.ensureDateWindow) {
-        m_session.hooks.ensureDateWindow();
-    }
+    m_dateWindow.ensureDateWindow();
     NestingGuard::Scope scope(m_session.guard);
     m_menu->exec(globalPos);
 }

@@ -1,28 +1,28 @@
 #pragma once
 
+#include "core/Services.h"
 #include "palette/HoverTexts.h"
 #include "palette/SnippetPalette.h"
 
 #include <QHash>
 #include <QObject>
 
-class EntryEditor;
 class MainWindow;
 class QMenu;
 class Session;
 
 // Binds the main window's controls to the snippet palette and the hover
-// texts, owns the snippet-button menu and the entry editor, and fills the
-// session's hooks for them.
-class PaletteControls : public QObject, private PaletteView
+// texts, owns the snippet-button menu, and sets the window's height for the
+// button-content display.
+class PaletteControls : public QObject, public MainHeightService, private PaletteView
 {
     Q_OBJECT
 public:
-    PaletteControls(Session& session, MainWindow& window);
-    ~PaletteControls() override;
+    PaletteControls(Session& session, MainWindow& window, EditorService& editor, DateWindowService& dateWindow);
 
     SnippetPalette& palette() { return m_palette; }
-    EntryEditor& editor() { return *m_editor; }
+    void RefreshButtons() { m_palette.RefreshButtons(); }
+    void applyMainHeight() override;
     /** mnuRIGHT_Button, the snippet buttons' pop-up menu. */
     QMenu* buttonMenu() const { return m_menu; }
 
@@ -47,8 +47,8 @@ private:
 
     Session& m_session;
     MainWindow& m_window;
+    DateWindowService& m_dateWindow;
     SnippetPalette m_palette;
-    EntryEditor* m_editor = nullptr;
     QMenu* m_menu = nullptr;
     QHash<QObject*, Hovered> m_targets;
 };

@@ -1,5 +1,6 @@
 #include "palette/SnippetPalette.h"
 
+#include "core/Services.h"
 #include "core/Session.h"
 #include "core/Text.h"
 #include "palette/SetButtons.h"
@@ -18,9 +19,10 @@ Qt::KeyboardModifiers shiftState(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-SnippetPalette::SnippetPalette(Session& session, PaletteView& view)
+SnippetPalette::SnippetPalette(Session& session, PaletteView& view, EditorService& editor)
     : m_session(session)
     , m_view(view)
+    , m_editor(editor)
 {
 }
 
@@ -101,10 +103,7 @@ void SnippetPalette::registerClipboard(int button)
 void SnippetPalette::edit(int button)
 {
     QString text = snippet(button);
-    if (!m_session.hooks.ShowEditor) {
-        return;
-    }
-    if (m_session.hooks.ShowEditor(text)) {
+    if (m_editor.ShowEditor(text)) {
         store(button, text);
     }
 }

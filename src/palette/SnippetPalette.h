@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 
+class EditorService;
 class Session;
 
 // What the snippet palette shows on the main window; the window implements it.
@@ -27,7 +28,7 @@ public:
 class SnippetPalette
 {
 public:
-    SnippetPalette(Session& session, PaletteView& view);
+    SnippetPalette(Session& session, PaletteView& view, EditorService& editor);
 
     /** Captions the ten buttons from the current set. */
     void RefreshButtons();
@@ -64,4 +65,5 @@ private:
 
     Session& m_session;
     PaletteView& m_view;
+    EditorService& m_editor;
 };

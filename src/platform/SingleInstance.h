@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/InstanceLock.h"
+
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -8,7 +10,7 @@
 
 // One running copy per data folder: a second start in the same current
 // directory wakes the first and ends, instead of writing the same files twice.
-class SingleInstance : public QObject
+class SingleInstance : public QObject, public InstanceLock
 {
     Q_OBJECT
 public:
@@ -19,7 +21,7 @@ public:
     bool acquire();
     /** Asks the running copy to show its main window. */
     bool wakeRunning();
-    void release();
+    void release() override;
 
     static QString keyFor(const QString& dataFolder);
 

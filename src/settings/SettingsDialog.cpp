@@ -56,9 +56,10 @@ private:
 
 } // namespace
 
-SettingsDialog::SettingsDialog(Session& session, QWidget* parent)
+SettingsDialog::SettingsDialog(Session& session, MainHeightService& mainHeight, QWidget* parent)
     : QDialog(parent)
     , m_session(session)
+    , m_mainHeight(mainHeight)
 {
     setObjectName(QStringLiteral("f_SETTEI"));
     setWindowTitle(QStringLiteral("Nurevoの設定"));
@@ -178,7 +179,7 @@ void SettingsDialog::showModal()
 
 void SettingsDialog::confirm()
 {
-    if (settingslogic::confirm(m_session)) {
+    if (settingslogic::confirm(m_session, m_mainHeight)) {
         hide();
     }
 }

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class MainHeightService;
 class Session;
 
 // f_SETTEI: the user options. The controls show the session's Settings and
@@ -27,7 +28,7 @@ public:
     static constexpr int ClientWidth = 5790;
     static constexpr int ClientHeight = 6645;
 
-    explicit SettingsDialog(Session& session, QWidget* parent = nullptr);
+    SettingsDialog(Session& session, MainHeightService& mainHeight, QWidget* parent = nullptr);
 
     /** Shows the options as the session holds them now. */
     void showModel();
@@ -60,6 +61,7 @@ private:
     QCheckBox* checkBox(const char* name, const QString& caption, int top, int width, int height, int Settings::*field);
 
     Session& m_session;
+    MainHeightService& m_mainHeight;
     std::vector<std::pair<QCheckBox*, int Settings::*>> m_checks;
     bool m_loading = false;
 };

@@ -1,6 +1,7 @@
 #include "settings/SettingsLogic.h"
 
 #include "core/Number.h"
+#include "core/Services.h"
 #include "core/Session.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@ QString limitMessage()
     return QStringLiteral("クリップボードの履歴保存回数は、最小５回～最大９９回までに設定してください。");
 }
 
-bool confirm(Session& session)
+bool confirm(Session& session, MainHeightService& mainHeight)
 {
     // The range is judged on the value as written (4.6 is below 5); only the
     // limit itself is a whole number.
@@ -39,9 +40,7 @@ bool confirm(Session& session)
     session.state.RirekiMax = limit;
     // The newest `limit` entries stay.
     session.history.truncate(limit);
-    if (session.hooks.applyMainHeight) {
-        session.hooks.applyMainHeight();
-    }
+    mainHeight.applyMainHeight();
     return true;
 }
 

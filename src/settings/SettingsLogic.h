@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class MainHeightService;
 class Session;
 
 // What the settings dialog does beyond showing the options: the history
@@ -18,7 +19,7 @@ bool acceptsTypedChar(QChar c);
 /** "設定の更新": checks the limit in `rireki_MAX` (5..99, else the message and
  *  false), then makes it the working limit, trims the history to it from its
  *  end and sets the main window's height. True when the dialog may hide. */
-bool confirm(Session& session);
+bool confirm(Session& session, MainHeightService& mainHeight);
 
 QString limitMessage();
 

@@ -63,7 +63,7 @@ protected:
 
     void SetUp() override
     {
-        clock.setClockCaption = [this](const QString& c) { caption = c; };
+        QObject::connect(&clock, &AlarmClock::captionChanged, [this](const QString& c) { caption = c; });
         clock.setPollInterval(0);
         fs.fakes.clock.current = at(7, 0, 10);
     }
@@ -157,7 +157,7 @@ TEST_F(AlarmClockTest, EndOfANotificationKeepsTheDailyRowsOn)
     setRow(0, QStringLiteral("07:00:00"));
     setRow(4, QStringLiteral("21:30:00"));
     int changed = 0;
-    clock.rowsChanged = [&changed] { ++changed; };
+    QObject::connect(&clock, &AlarmClock::rowsChanged, [&changed] { ++changed; });
     answerShow(0, QStringLiteral("cmd1"));
     clock.CheckAlarm();
     EXPECT_EQ(s.alarm.Check1[0], 0);

@@ -21,14 +21,11 @@ class AlarmDialogTest : public ::testing::Test
 protected:
     FakeSession fs;
     Session& s = fs.session;
-    AlarmDialog dialog{s};
-    int checks = 0;
+    FakeServices services;
+    AlarmDialog dialog{s, services};
 
-    void SetUp() override
-    {
-        fs.fakes.clock.current = QDateTime(QDate(2024, 5, 1), QTime(9, 5));
-        s.hooks.CheckAlarm = [this] { ++checks; };
-    }
+    int checks() const { return services.count("checkAlarm"); }
+    void SetUp() override { fs.fakes.clock.current = QDateTime(QDate(2024, 5, 1), QTime(9, 5)); }
     template <typename T> T* find(const QString& name) { return dialog.findChild<T*>(name); }
     QLineEdit* box(const char* name) { return find<QLineEdit>(QString::fromLatin1(name)); }
     // Opens the dialog modally; `inside` runs while it is shown, then OK.
@@ -63,7 +60,7 @@ TEST_F(AlarmDialogTest, TheMinutesListHoldsItsSixValuesOnceAfterSeveralOpenings)
     }
     EXPECT_EQ(items, (QStringList{QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("10"),
                                   QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("60")}));
-    EXPECT_EQ(checks, 3);
+    EXPECT_EQ(checks(), 3);
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -158,7 +155,7 @@ TEST_P(AlarmDialogCloseTest, CloseBoxAndEscBehaveAsOk)
     EXPECT_EQ(fs.fakes.boxes.shown[0].text, QStringLiteral("セット番号 (1) の時間の設定が無効な値です"));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(s.state.AlarmTime[1], QStringLiteral("07:00:00"));
-    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(checks(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AlarmDialogCloseTest, ::testing::Bool(),

@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "Fakes.h"
+#include "alarm/AlarmNotification.h"
 #include "palette/MainWindow.h"
 
 #include <QDir>
@@ -27,18 +28,17 @@ protected:
     }
     void loadRow(int row, const QString& time, int check)
     {
-        s().hooks.LoadAll = [this, row, time, check] {
-            s().state.AlarmTime[row] = time;
-            s().alarm.Check1[row] = check;
-            s().state.AlarmOn = check != 0;
-        };
+        leaveDataFiles([row, time, check](Session& last) {
+            last.state.AlarmTime[row] = time;
+            last.alarm.Check1[row] = check;
+        });
     }
 };
 
 TEST_F(AlarmStartUpTest, ADueAlarmRingsBeforeTheTrayIconAndHoldsStartUp)
 {
     loadRow(2, QStringLiteral("09:05:00"), 1);
-    auto* notification = app->window(QStringLiteral("f_Alarm"));
+    auto* notification = app->f_Alarm();
     ASSERT_NE(notification, nullptr);
     bool shown = false;
     bool trayDuring = true;
@@ -77,7 +77,7 @@ TEST_F(AlarmStartUpTest, WithoutADueAlarmStartUpOnlySetsTheClock)
     loadRow(2, QStringLiteral("09:06:00"), 1);
     app->StartUp();
     EXPECT_EQ(fakes.sound.beeps, 0);
-    EXPECT_FALSE(app->window(QStringLiteral("f_Alarm"))->isVisible());
+    EXPECT_FALSE(app->f_Alarm()->isVisible());
     EXPECT_EQ(app->F_main()->b_Time->text(), QStringLiteral("09:05 ♪ON"));
     EXPECT_EQ(s().state.LastAlarmMinute, QStringLiteral("09:05"));
     EXPECT_TRUE(fakes.tray.visible);

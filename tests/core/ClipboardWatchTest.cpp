@@ -179,7 +179,8 @@ TEST(WatchAsync, AReadThatRacedWithAChangeIsThrownAwayAndDoneAgain)
     NestingGuard guard;
     FakeSound sound;
     FakeFileDialogs dialogs;
-    Session s(Platform{clip, clock, boxes, tray, guard, sound, dialogs});
+    FakeInstanceLock instance;
+    Session s(Platform{clip, clock, boxes, tray, guard, sound, dialogs, instance});
     ClipboardWatch watch(s);
     s.state.RirekiMax = 50;
     watch.start();

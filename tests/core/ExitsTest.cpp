@@ -4,6 +4,8 @@
 #include "app/App.h"
 #include "palette/MainWindow.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -16,6 +18,49 @@ const QString SaveQuestion = QStringLiteral(
 const QString NoSaveQuestion = QStringLiteral("【変更を保存せず終了】\r\n\r\nこの作業により、起動開始からの設定やボタン"
                                               "の内容変更を保存しないで、終了します。\r\nよろしいですか？");
 
+// Everything the exits ask of the program, written into one log in the order asked.
+class Recorder : public ExitActions,
+                 public HistoryWindowService,
+                 public DateWindowService,
+                 public JournalService,
+                 public InstanceLock
+{
+public:
+    Recorder(QStringList& log, const QList<FileFailure>& failures, const FakeTray& tray)
+        : m_log(log)
+        , m_failures(failures)
+        , m_tray(tray)
+    {
+    }
+
+    void stopEverything() override { m_log << QStringLiteral("stop"); }
+    void hideMain() override { m_log << QStringLiteral("hideMain"); }
+    void hideAllWindows() override { m_log << QStringLiteral("hideAll"); }
+    QList<FileFailure> writeFiles() override
+    {
+        m_log << QStringLiteral("write");
+        return m_failures;
+    }
+    void popupTrayMenu(const QPoint& p) override { m_log << QStringLiteral("menu %1,%2").arg(p.x()).arg(p.y()); }
+    void endProcess(int code) override
+    {
+        const QString tray = m_tray.visible ? QStringLiteral("on") : QStringLiteral("off");
+        m_log << QStringLiteral("end %1 tray %2").arg(code).arg(tray);
+    }
+    void ToggleHistory() override { m_log << QStringLiteral("toggleHistory"); }
+    void CloseHistory() override { m_log << QStringLiteral("hideHistory"); }
+    void ensureDateWindow() override {}
+    void hideDateWindow() override { m_log << QStringLiteral("hideDate"); }
+    void flushJournal() override { m_log << QStringLiteral("journal"); }
+    void removeJournal() override { m_log << QStringLiteral("unjournal"); }
+    void release() override { m_log << QStringLiteral("release"); }
+
+private:
+    QStringList& m_log;
+    const QList<FileFailure>& m_failures;
+    const FakeTray& m_tray;
+};
+
 class ExitsTest : public ::testing::Test
 {
 protected:
@@ -24,30 +69,13 @@ protected:
     FakeMessageBoxes& boxes = fake.fakes.boxes;
     QStringList log;
     QList<FileFailure> failures;
+    Recorder recorder{log, failures, fake.fakes.tray};
     std::unique_ptr<Exits> exits;
 
     void SetUp() override
     {
         fake.fakes.tray.add(QStringLiteral("tip"));
-        s.hooks.hideHistory = [this] { log << QStringLiteral("hideHistory"); };
-        s.hooks.hideDateWindow = [this] { log << QStringLiteral("hideDate"); };
-        s.hooks.releaseInstance = [this] { log << QStringLiteral("release"); };
-        s.hooks.journalFlush = [this] { log << QStringLiteral("journal"); };
-        s.hooks.journalRemove = [this] { log << QStringLiteral("unjournal"); };
-        ExitActions a;
-        a.stopEverything = [this] { log << QStringLiteral("stop"); };
-        a.hideMain = [this] { log << QStringLiteral("hideMain"); };
-        a.hideAllWindows = [this] { log << QStringLiteral("hideAll"); };
-        a.writeFiles = [this] {
-            log << QStringLiteral("write");
-            return failures;
-        };
-        a.popupTrayMenu = [this](const QPoint& p) { log << QStringLiteral("menu %1,%2").arg(p.x()).arg(p.y()); };
-        a.endProcess = [this](int code) {
-            const QString tray = fake.fakes.tray.visible ? QStringLiteral("on") : QStringLiteral("off");
-            log << QStringLiteral("end %1 tray %2").arg(code).arg(tray);
-        };
-        exits = std::make_unique<Exits>(s, std::move(a));
+        exits = std::make_unique<Exits>(s, recorder, recorder, recorder, recorder, recorder);
         s.state.ItiranShown = true;
         s.state.DataShown = true;
     }
@@ -212,14 +240,12 @@ TEST_F(EndButtonOnTheWindow, APlainClickHidesAndACancelledShiftClickDoesNot)
 
 TEST_F(EndButtonOnTheWindow, TheCloseBoxHidesAndTheTrayMenuEntriesAreWired)
 {
-    EXPECT_TRUE(app.session().hooks.SaveAllAndEnd);
-    EXPECT_TRUE(app.session().hooks.exitWithoutSaving);
     app.F_main()->close();
     EXPECT_FALSE(app.F_main()->isVisible());
     // Cancel on the tray menu's exit without saving: hidden, still running.
     app.F_main()->show();
     fakes.boxes.answers = {MessageBoxes::Cancel};
-    app.session().hooks.exitWithoutSaving();
+    app.mnuTray()->findChild<QAction*>(QStringLiteral("mnuNo_SAVE_END"))->trigger();
     EXPECT_FALSE(app.F_main()->isVisible());
 }
 

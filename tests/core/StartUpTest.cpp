@@ -38,10 +38,10 @@ TEST_F(StartUpTest, FirstStartWithNoDataFiles)
 
 TEST_F(StartUpTest, StoredRecordsGoBelowTheClipboardTextAndTheNewestBecomesAgo)
 {
-    s().hooks.LoadAll = [this] {
-        s().history.insert(0, QStringLiteral("C"));
-        s().history.insert(0, QStringLiteral("B"));
-    };
+    leaveDataFiles([](Session& last) {
+        last.history.insert(0, QStringLiteral("C"));
+        last.history.insert(0, QStringLiteral("B"));
+    });
     fakes.clipboard.text = QStringLiteral("A");
     app->StartUp();
     EXPECT_EQ(s().history.items(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
@@ -61,10 +61,11 @@ TEST_F(StartUpTest, AFailedSecondReadKeepsTheFirstTextAndRecordsItOnce)
 {
     fakes.clipboard.text = QStringLiteral("A");
     // The owner stops answering between the first read and the shift.
-    s().hooks.CheckAlarm = [this] { fakes.clipboard.failReads = true; };
+    fakes.clipboard.failReadsAfter = 1;
     app->StartUp();
     EXPECT_EQ(s().nowAgo.now(), QStringLiteral("A"));
     EXPECT_EQ(app->F_main()->windowTitle(), QStringLiteral("\"A\"  …  Nurevo"));
+    fakes.clipboard.failReadsAfter = -1;
     fakes.clipboard.failReads = false;
     fakes.clipboard.copyFromOutside(QStringLiteral("A"));
     QCoreApplication::processEvents();
@@ -73,13 +74,12 @@ TEST_F(StartUpTest, AFailedSecondReadKeepsTheFirstTextAndRecordsItOnce)
 
 TEST_F(StartUpTest, HistoryAtTheLimitDoesNotGrowAtEveryStart)
 {
-    s().hooks.LoadAll = [this] {
-        s().settings.rireki_MAX = QStringLiteral("5");
-        s().state.RirekiMax = 5;
+    leaveDataFiles([](Session& last) {
+        last.settings.rireki_MAX = QStringLiteral("5");
         for (int i = 0; i < 5; ++i) {
-            s().history.insert(0, QStringLiteral("old%1").arg(i));
+            last.history.insert(0, QStringLiteral("old%1").arg(i));
         }
-    };
+    });
     fakes.clipboard.text = QStringLiteral("now");
     app->StartUp();
     EXPECT_EQ(s().history.count(), 5);

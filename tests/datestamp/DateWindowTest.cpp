@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "Fakes.h"
+#include "app/DateStamp.h"
 #include "datestamp/DateWindow.h"
 #include "palette/MainWindow.h"
 #include "platform/Twips.h"
@@ -29,7 +30,7 @@ protected:
         main()->show();
     }
     MainWindow* main() { return app->F_main(); }
-    DateWindow* window() { return qobject_cast<DateWindow*>(app->window(QStringLiteral("f_DATA"))); }
+    DateWindow* window() { return app->dateStamp().window(); }
     void clickAt() { main()->b_HIDUKE->click(); }
     // Lets the close box's deferred destruction happen.
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -148,7 +149,7 @@ TEST_F(DateWindowTest, HiddenKeepsTheDayTheCloseBoxBringsTheNewDay)
 
 TEST_F(DateWindowTest, HidePathsAndTheSnippetMenuCreateItHidden)
 {
-    s().hooks.ensureDateWindow();
+    app->dateStamp().ensureDateWindow();
     ASSERT_NE(window(), nullptr);
     EXPECT_FALSE(window()->isVisible());
     EXPECT_FALSE(s().state.DataShown);
@@ -157,13 +158,13 @@ TEST_F(DateWindowTest, HidePathsAndTheSnippetMenuCreateItHidden)
     clickAt();
     EXPECT_EQ(window()->findChild<QPushButton*>(QStringLiteral("Command(0)"))->text(), QStringLiteral("1998/11/14"));
 
-    s().hooks.hideDateWindow();
+    app->dateStamp().hideDateWindow();
     EXPECT_FALSE(s().state.DataShown);
     EXPECT_FALSE(window()->isVisible());
 
     window()->close();
     settle();
-    s().hooks.hideDateWindow();
+    app->dateStamp().hideDateWindow();
     ASSERT_NE(window(), nullptr);
     EXPECT_FALSE(window()->isVisible());
     EXPECT_EQ(window()->findChild<QPushButton*>(QStringLiteral("Command(0)"))->text(), QStringLiteral("1999/01/05"));

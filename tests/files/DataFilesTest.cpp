@@ -4,11 +4,13 @@
 #include "FileFixtures.h"
 #include "FileSizeCap.h"
 #include "app/App.h"
+#include "app/DataStore.h"
 #include "files/HistoryFile.h"
 #include "files/PaletteFile.h"
 #include "files/TextCodec.h"
 #include "files/TextFile.h"
 #include "files/WindowPlaces.h"
+#include "history/HistoryWindow.h"
 #include "palette/MainWindow.h"
 #include "platform/Twips.h"
 
@@ -150,7 +152,7 @@ TEST_F(Cycle, LoadAllReadsTheSettingsBeforeTheHistoryAndPlacesTheMainWindow)
     put(QStringLiteral("nurevo_SET.ini"), fixtures::cp932Lines(lines));
     put(QStringLiteral("nurevo_KAKO.txt"), textfile::encodeFile(historyfile::format({QStringLiteral("B")})));
     App app(fakes.platform());
-    app.session().hooks.LoadAll();
+    app.dataStore().LoadAll();
     EXPECT_EQ(app.F_main()->pos(), QPoint(100, 50));
     EXPECT_EQ(app.session().state.RirekiMax, 1);
     EXPECT_TRUE(app.session().history.isEmpty()) << "a limit of 1 loads no record";
@@ -166,9 +168,9 @@ TEST_F(Cycle, TheExitWritesAMinimizedWindowAtItsReadPlaceAndCentresOnOuterSizes)
     lines[31] = QStringLiteral(" 4500 ");
     put(QStringLiteral("nurevo_SET.ini"), fixtures::cp932Lines(lines));
     App app(fakes.platform());
-    app.session().hooks.LoadAll();
+    app.dataStore().LoadAll();
     MainWindow* main = app.F_main();
-    QWidget* history = app.window(QStringLiteral("f_ITIRAN"));
+    QWidget* history = app.f_ITIRAN();
     ASSERT_TRUE(history);
     EXPECT_EQ(history->pos(), QPoint(200, 300));
     // The main window moved, then minimized: its place is the one read at start.

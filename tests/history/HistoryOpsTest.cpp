@@ -61,7 +61,8 @@ protected:
     FakeSession f;
     Session& session = f.session;
     FakeClipboard& clip = f.fakes.clipboard;
-    HistoryOps ops{session};
+    FakeServices services;
+    HistoryOps ops{session, services};
     ClipboardWatch watch{session};
     QString editorShown;
 
@@ -89,7 +90,7 @@ TEST_P(HistoryOpsTable, LeavesListSelectionLabelsClipboardAndTip)
     const OpCase& c = GetParam();
     prepare(c.before, c.selected);
     const std::optional<QString> answer = c.answer;
-    session.hooks.ShowEditor = [this, answer](QString& text) {
+    services.editor = [this, answer](QString& text) {
         editorShown = text;
         if (answer) {
             text = *answer;
@@ -181,7 +182,7 @@ class HistoryOpsTest : public HistoryOpsTable
 TEST_F(HistoryOpsTest, EditShowsTheSelectedEntryAndSetsEditOK)
 {
     prepare(list({"a", "b", "c"}), 2);
-    session.hooks.ShowEditor = [this](QString& text) {
+    services.editor = [this](QString& text) {
         editorShown = text;
         return false;
     };
@@ -190,7 +191,7 @@ TEST_F(HistoryOpsTest, EditShowsTheSelectedEntryAndSetsEditOK)
     EXPECT_EQ(editorShown, QStringLiteral("c"));
     EXPECT_FALSE(session.state.EditOK);
 
-    session.hooks.ShowEditor = [](QString&) { return true; };
+    services.editor = [](QString&) { return true; };
     ops.HistoryEdit();
     EXPECT_TRUE(session.state.EditOK);
 }

@@ -22,6 +22,7 @@ class HistoryWindowTest : public QObject
 
 private:
     std::unique_ptr<FakeSession> m_f;
+    FakeServices m_services;
     std::unique_ptr<HistoryOps> m_ops;
     std::unique_ptr<HistoryWindow> m_window;
 
@@ -47,7 +48,9 @@ private Q_SLOTS:
     void init()
     {
         m_f = std::make_unique<FakeSession>();
-        m_ops = std::make_unique<HistoryOps>(session());
+        m_services.log.clear();
+        m_services.editor = nullptr;
+        m_ops = std::make_unique<HistoryOps>(session(), m_services);
         m_window = std::make_unique<HistoryWindow>(session(), *m_ops);
     }
 
@@ -174,7 +177,7 @@ private Q_SLOTS:
     {
         fill({QStringLiteral("a"), QStringLiteral("b")});
         QStringList shown;
-        session().hooks.ShowEditor = [&shown](QString& text) {
+        m_services.editor = [&shown](QString& text) {
             shown << text;
             return false;
         };
@@ -261,7 +264,7 @@ private Q_SLOTS:
     {
         fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         QStringList shown;
-        session().hooks.ShowEditor = [&shown](QString& text) {
+        m_services.editor = [&shown](QString& text) {
             shown << text;
             text = QStringLiteral("C");
             return true;

@@ -27,7 +27,8 @@ protected:
     FakeSession f;
     Session& session = f.session;
     FakeClipboard& clip = f.fakes.clipboard;
-    HistoryOps ops{session};
+    FakeServices services;
+    HistoryOps ops{session, services};
     NowAgoControls controls{session, ops, nullptr};
     ClipboardWatch watch{session};
     std::vector<NowAgoControls::InfoTexts> infos;
@@ -44,7 +45,7 @@ protected:
                 inMenu();
             }
         };
-        session.hooks.ShowEditor = [this](QString& text) {
+        services.editor = [this](QString& text) {
             editorShown.push_back(text);
             return false;
         };

@@ -52,7 +52,7 @@ class EditorTest : public ::testing::Test
 protected:
     FakePlatform fakes;
     WanderingDialogs dialogs;
-    Session s{Platform{fakes.clipboard, fakes.clock, fakes.boxes, fakes.tray, fakes.guard, fakes.sound, dialogs}};
+    Session s{Platform{fakes.clipboard, fakes.clock, fakes.boxes, fakes.tray, fakes.guard, fakes.sound, dialogs, fakes.instance}};
     QWidget owner;
     EntryEditor editor{s, &owner};
     QTemporaryDir dir;
@@ -405,10 +405,11 @@ TEST_F(EditorTest, AnExportCutByAFileSizeLimitIsReportedAndKeepsTheOldFile)
 TEST_F(EditorTest, ShiftLeftOnASnippetThroughTheRealEditor)
 {
     MainWindow window;
-    new PaletteControls(s, window);
+    FakeServices services;
+    auto* controls = new PaletteControls(s, window, *new EntryEditor(s, &window), services);
     s.state.SetNo = 1;
     s.state.ButtonText[4] = QStringLiteral("old");
-    s.hooks.RefreshButtons();
+    controls->RefreshButtons();
 
     auto edit = [&](const std::function<void(EditorForm&)>& action) {
         QTimer::singleShot(0, [&s = s, action] {

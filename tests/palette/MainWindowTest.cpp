@@ -159,14 +159,15 @@ TEST(MainWindow, ShortHeightKeepsTheStripItHadAndTheTallOneRestoresIt)
 TEST(MainWindow, ApplyMainHeightHookFollowsTheDisplayChoice)
 {
     FakeSession fs;
+    FakeServices services;
     MainWindow window;
-    new PaletteControls(fs.session, window);
-    ASSERT_TRUE(fs.session.hooks.applyMainHeight);
+    auto* controls = new PaletteControls(fs.session, window, services, services);
+    MainHeightService& mainHeight = *controls;
     fs.session.settings.Option1 = true;
-    fs.session.hooks.applyMainHeight();
+    mainHeight.applyMainHeight();
     EXPECT_EQ(window.height(), 63);
     fs.session.settings.Option1 = false;
-    fs.session.hooks.applyMainHeight();
+    mainHeight.applyMainHeight();
     EXPECT_EQ(window.height(), 84);
 }
 

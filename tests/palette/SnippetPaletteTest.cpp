@@ -23,13 +23,13 @@ protected:
     Session& s = fs.session;
     FakeClipboard& clip = fs.fakes.clipboard;
     MainWindow window;
-    PaletteControls* controls = new PaletteControls(s, window);
+    FakeServices services;
+    PaletteControls* controls = new PaletteControls(s, window, services, services);
 
     // What the editor was shown and what it answers.
     QStringList edited;
     bool editorAnswer = false;
     QString editorResult;
-    int dateWindowCalls = 0;
 
     void SetUp() override
     {
@@ -37,8 +37,8 @@ protected:
             s.state.ButtonText[n] = QStringLiteral("snip%1").arg(n);
         }
         s.state.SetNo = 1;
-        s.hooks.RefreshButtons();
-        s.hooks.ShowEditor = [this](QString& text) {
+        controls->RefreshButtons();
+        services.editor = [this](QString& text) {
             edited << text;
             s.state.EditOK = editorAnswer;
             if (editorAnswer) {
@@ -46,7 +46,6 @@ protected:
             }
             return editorAnswer;
         };
-        s.hooks.ensureDateWindow = [this] { ++dateWindowCalls; };
     }
 
     QPushButton* command(int i) { return window.command(i); }
@@ -73,7 +72,7 @@ TEST_F(PaletteTest, RefreshButtonsCaptionsTheFirstEightCharactersOfTheCurrentSet
     s.state.ButtonText[12] = QStringLiteral("😀😀😀😀😀😀😀😀😀");
     s.state.ButtonText[13] = QString();
     s.state.SetNo = 2;
-    s.hooks.RefreshButtons();
+    controls->RefreshButtons();
     // The ampersand reaches the caption unchanged: the button makes it an access key.
     EXPECT_EQ(command(1)->text(), QStringLiteral("a&bcdefg"));
     EXPECT_EQ(command(2)->text(), QStringLiteral("😀😀😀😀😀😀😀😀"));
@@ -198,7 +197,7 @@ TEST_F(PaletteTest, RightPressWithRightChkCopiesAtOnceAndFocusesTheButton)
     mouse::press(command(8), Qt::RightButton);
     EXPECT_EQ(clip.text, QStringLiteral("snip8"));
     EXPECT_EQ(window.focusWidget(), command(8));
-    EXPECT_EQ(dateWindowCalls, 0);
+    EXPECT_EQ(services.count("ensureDate"), 0);
     EXPECT_EQ(background.count(), 0);
     mouse::send(QEvent::MouseButtonRelease, command(8), Qt::RightButton);
     EXPECT_EQ(clip.writes, 1);
@@ -222,7 +221,7 @@ TEST_F(PaletteTest, RightPressWithoutRightChkOpensTheButtonMenu)
     QSignalSpy background(&window, &MainWindow::backgroundRightPressed);
     chooseInMenu("mnuBUTTON_clear");
     mouse::press(command(9), Qt::RightButton, Qt::ShiftModifier);
-    EXPECT_EQ(dateWindowCalls, 1);
+    EXPECT_EQ(services.count("ensureDate"), 1);
     EXPECT_EQ(menuDepth, 1);
     EXPECT_EQ(fs.fakes.guard.depth(), 0);
     EXPECT_EQ(s.state.ButtonText[9], QString());

@@ -9,9 +9,11 @@
 #include "settings/HelpTexts.h"
 #include "settings/HelpWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -142,7 +144,7 @@ TEST_F(HelpTest, TheCloseBoxEndsTheShowingToo)
 TEST_F(HelpTest, AboutBoxShowsTheVersionAndTheCurrentFolder)
 {
     app->StartUp();
-    app->session().hooks.showAbout();
+    app->mnuTray()->findChild<QAction*>(QStringLiteral("mnuVER"))->trigger();
     ASSERT_EQ(fakes.boxes.shown.size(), 1U);
     EXPECT_EQ(fakes.boxes.shown[0].style, 64);
     EXPECT_EQ(fakes.boxes.shown[0].title, QStringLiteral("Nurevoについて"));

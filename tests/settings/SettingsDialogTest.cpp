@@ -33,18 +33,30 @@ class SettingsDialogTest : public AppFixture
 protected:
     int heightCalls = 0;
     bool option1AtHeight = false;
+    // The dialog as the tray menu shows it, over a recorder of the main height;
+    // the "設定" button shows the program's own.
+    FakeServices services;
+    std::unique_ptr<SettingsDialog> ownDialog;
+    SettingsDialog* shown = nullptr;
 
     void SetUp() override
     {
         AppFixture::SetUp();
         s().settings.rireki_MAX = QStringLiteral("50");
         s().state.RirekiMax = 50;
-        s().hooks.applyMainHeight = [this] {
+        services.onMainHeight = [this] {
             ++heightCalls;
             option1AtHeight = s().settings.Option1;
         };
+        ownDialog = std::make_unique<SettingsDialog>(s(), services, app->F_main());
+        shown = ownDialog.get();
     }
-    SettingsDialog* dialog() { return qobject_cast<SettingsDialog*>(app->window(QStringLiteral("f_SETTEI"))); }
+    void TearDown() override
+    {
+        ownDialog.reset();
+        AppFixture::TearDown();
+    }
+    SettingsDialog* dialog() { return shown; }
     // Opens the dialog from the tray menu, runs `inside` while it is open, and
     // makes sure it is hidden again before returning.
     void whileOpen(const std::function<void(SettingsDialog*)>& inside, bool viaButton = false)
@@ -59,10 +71,11 @@ protected:
                 dialog()->b_OK->click();
             }
         });
+        shown = viaButton ? app->f_SETTEI() : ownDialog.get();
         if (viaButton) {
             app->F_main()->b_SETTEI->click();
         } else {
-            s().hooks.showSettings();
+            ownDialog->showModal();
         }
         EXPECT_TRUE(ran);
         EXPECT_FALSE(dialog()->isVisible());

@@ -2,12 +2,14 @@
 
 #include "Fakes.h"
 #include "app/App.h"
+#include "files/DataFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // A whole App over the fakes, run in an empty folder of its own, so that no
@@ -32,4 +34,14 @@ protected:
         QDir::setCurrent(oldDir);
     }
     Session& s() { return app->session(); }
+
+    // The three data files in the run's folder, as a last run that `fill` set
+    // up would have left them; StartUp reads them.
+    static void leaveDataFiles(const std::function<void(Session&)>& fill)
+    {
+        FakeSession last;
+        last.session.settings.rireki_MAX = QStringLiteral("50");
+        fill(last.session);
+        ASSERT_TRUE(datafiles::saveAll(last.session, settingsfile::Windows()).isEmpty());
+    }
 };

@@ -3,6 +3,9 @@
 Clipboard::Read FakeClipboard::readText(Secrets secrets)
 {
     ++reads;
+    if (failReadsAfter >= 0 && reads > failReadsAfter) {
+        failReads = true;
+    }
     if (failReads || (secret && secrets == Secrets::Withhold)) {
         return {false, QString()};
     }

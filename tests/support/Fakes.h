@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/Services.h"
 #include "core/Session.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
+#include "platform/InstanceLock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NestingGuard.h"
 #include "platform/Sound.h"
@@ -25,6 +27,8 @@ public:
     bool hasPicture = false;
     bool secret = false;
     bool failReads = false;
+    // The owner stops answering after this many reads (never when negative).
+    int failReadsAfter = -1;
     int reads = 0;
     int writes = 0;
     int clears = 0;
@@ -115,6 +119,13 @@ public:
     QString openFileName(QWidget*, const QString& dir, const QString& name, const QString& filter) override;
 };
 
+class FakeInstanceLock : public InstanceLock
+{
+public:
+    int releases = 0;
+    void release() override { ++releases; }
+};
+
 // Every fake, and a Session over them.
 struct FakePlatform
 {
@@ -125,14 +136,57 @@ struct FakePlatform
     NestingGuard guard;
     FakeSound sound;
     FakeFileDialogs dialogs;
+    FakeInstanceLock instance;
 
-    Platform platform() { return Platform{clipboard, clock, boxes, tray, guard, sound, dialogs}; }
+    Platform platform() { return Platform{clipboard, clock, boxes, tray, guard, sound, dialogs, instance}; }
 };
 
 struct FakeSession
 {
     FakePlatform fakes;
     Session session{fakes.platform()};
+};
+
+// The services one unit asks of others, as recorders: each call is logged by
+// its name, and the editor answers as `editor` says (Cancel when it is empty).
+struct FakeServices : EditorService,
+                      HistoryWindowService,
+                      DateWindowService,
+                      MainHeightService,
+                      AlarmCheckService,
+                      JournalService
+{
+    QStringList log;
+    std::function<bool(QString& text)> editor;
+    std::function<void()> onCheckAlarm;
+    std::function<void()> onMainHeight;
+
+    bool ShowEditor(QString& text) override
+    {
+        log << QStringLiteral("editor");
+        return editor ? editor(text) : false;
+    }
+    void ToggleHistory() override { log << QStringLiteral("toggleHistory"); }
+    void CloseHistory() override { log << QStringLiteral("hideHistory"); }
+    void ensureDateWindow() override { log << QStringLiteral("ensureDate"); }
+    void hideDateWindow() override { log << QStringLiteral("hideDate"); }
+    void applyMainHeight() override
+    {
+        log << QStringLiteral("mainHeight");
+        if (onMainHeight) {
+            onMainHeight();
+        }
+    }
+    void CheckAlarm() override
+    {
+        log << QStringLiteral("checkAlarm");
+        if (onCheckAlarm) {
+            onCheckAlarm();
+        }
+    }
+    void flushJournal() override { log << QStringLiteral("journal"); }
+    void removeJournal() override { log << QStringLiteral("unjournal"); }
+    int count(const char* name) const { return int(log.count(QString::fromLatin1(name))); }
 };
 
 // Readable failure messages for Qt texts in GoogleTest.

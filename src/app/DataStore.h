@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/Exits.h"
+#include "core/Services.h"
+#include "files/SettingsFile.h"
+
+#include <QObject>
+
+class Journal;
+class QWidget;
+class Session;
+
+// The three data files and the recovery journal for the running program:
+// reads them at start-up (from a journal left behind, when there is one),
+// writes the journal while the program is resident, and the files at exit.
+class DataStore : public QObject, public JournalService
+{
+public:
+    DataStore(Session& session, QWidget& main, QWidget& history, MainHeightService& mainHeight,
+              QObject* parent = nullptr);
+
+    /** Reads the palette, settings and history files, in that order. */
+    void LoadAll();
+    /** Start-up is done: the journal starts, and says so when it restored a lost run. */
+    void resident();
+    /** Writes the three files; the ones that could not be written. */
+    QList<FileFailure> saveAll();
+
+    void flushJournal() override;
+    void removeJournal() override;
+
+private:
+    settingsfile::Windows windows() const;
+
+    Session& m_session;
+    QWidget& m_main;
+    QWidget& m_history;
+    MainHeightService& m_mainHeight;
+    Journal* m_journal;
+    bool m_recovered = false;
+};

@@ -1,0 +1,64 @@
+#include "app/DateStamp.h"
+
+#include "core/Session.h"
+#include "datestamp/DateTexts.h"
+#include "datestamp/DateWindow.h"
+#include "palette/MainWindow.h"
+#include "platform/Twips.h"
+
+#include <QScreen>
+
+namespace {
+
+// The outer size of a window in twips: its client area and the target's frame.
+QSize outerTwips(const QWidget* w)
+{
+    return QSize(twips::fromPx(w->width()) + twips::FrameWidth, twips::fromPx(w->height()) + twips::FrameHeight);
+}
+
+} // namespace
+
+DateStamp::DateStamp(Session& session, MainWindow& main)
+    : QObject(&main)
+    , m_session(session)
+    , m_main(main)
+{
+}
+
+DateWindow* DateStamp::ensure()
+{
+    if (!m_window || m_window->closed()) {
+        m_window = new DateWindow(m_session, &m_main);
+    }
+    return m_window;
+}
+
+void DateStamp::toggle()
+{
+    DateWindow* w = ensure();
+    place(w);
+    AppState& st = m_session.state;
+    if (st.DataShown) {
+        w->hideWindow();
+        return;
+    }
+    st.DataShown = true;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void DateStamp::hideDateWindow()
+{
+    ensure()->hideWindow();
+}
+
+void DateStamp::place(DateWindow* w)
+{
+    const QScreen* screen = m_main.screen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QPoint mainPos(twips::fromPx(m_main.x()), twips::fromPx(m_main.y()));
+    const QPoint at = datetexts::placement(mainPos, outerTwips(&m_main), outerTwips(w), twips::fromPx(area.top()),
+                                           twips::fromPx(area.height()));
+    w->move(twips::toPx(at.x()), twips::toPx(at.y()));
+}
