@@ -98,6 +98,61 @@ void HistoryLoad(benchmark::State& state)
 }
 BENCHMARK(HistoryLoad)->Unit(benchmark::kMillisecond);
 
+// A history as copies leave it: lines ending in CR LF, Japanese and ASCII mixed in
+// the even entries, ASCII log lines in the odd ones.
+QString copiedText(int index, int chars)
+{
+    QString s;
+    QString line;
+    for (int n = 0; s.size() < chars; ++n) {
+        if (index % 2 == 0) {
+            line = QStringLiteral("履歴 %1 行%2 クリップボードの内容 abcdefghijklmnopqrstuvwxyz 0123456789\r\n")
+                       .arg(index, 3, 10, QLatin1Char('0'))
+                       .arg(n, 5, 10, QLatin1Char('0'));
+        } else {
+            line = QStringLiteral("2026-12-20 09:%1:%2 INFO  worker-%3 GET /api/items/%4 took %5 ms\r\n")
+                       .arg(n / 60 % 60, 2, 10, QLatin1Char('0'))
+                       .arg(n % 60, 2, 10, QLatin1Char('0'))
+                       .arg(n % 8)
+                       .arg(n * 7 + index)
+                       .arg(n % 97);
+        }
+        s += line;
+    }
+    s.truncate(chars - 2);
+    return s + QStringLiteral("\r\n");
+}
+
+// Reading 99 entries of `range(0)` characters at start-up, from a CP932 file
+// (`range(1)` 0) or from a UTF-8 one (1: one entry holds a character CP932 has not).
+void HistoryRead(benchmark::State& state)
+{
+    Folder folder;
+    QStringList items;
+    for (int i = 0; i < 99; ++i) {
+        items << copiedText(i, int(state.range(0)));
+    }
+    if (state.range(1)) {
+        items[50] += QStringLiteral("😀");
+    }
+    historyfile::save(historyfile::FileName, items);
+    const qint64 size = QFile(historyfile::FileName).size();
+    for (auto _ : state) {
+        HistoryList list;
+        historyfile::load(historyfile::FileName, list, 99);
+        benchmark::DoNotOptimize(list.count());
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+    state.SetLabel(state.range(1) ? "UTF-8" : "CP932");
+}
+BENCHMARK(HistoryRead)
+    ->ArgNames({"chars", "utf8"})
+    ->Args({10 * 1024, 0})
+    ->Args({10 * 1024, 1})
+    ->Args({1024 * 1024, 0})
+    ->Args({1024 * 1024, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // The same history with one emoji: the whole file goes to UTF-8 after a failed CP932 try.
 void HistorySaveUtf8(benchmark::State& state)
 {

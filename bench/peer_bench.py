@@ -1,16 +1,20 @@
-"""Nurevo beside a clipboard manager users already know (CopyQ), measured the same way.
+"""Nurevo beside two clipboard managers users already know, CopyQ and Parcellite,
+measured the same way in one run, with a bare Qt 6 tray program as the yardstick
+for start-up.
 
 Each program runs alone on a private X server (Xvfb + openbox + trayer) with a
-private HOME and data folder. Both show the current clipboard text in their main
-window's title once they have recorded it (CopyQ updates its title after saving
-the new item), so the same helper times both: clipowner takes the clipboard and
-watches the title through PropertyNotify events, with no polling.
+private HOME and data folder. The rounds are interleaved: in each of
+BENCH_ROUNDS rounds (3) every program is measured once, the order rotated by one
+from round to round, and the table shows the median of the rounds. The machine's
+own noise is measured before and after.
 
-CopyQ comes from Debian; it is installed here when missing (apt-get as root or
-through sudo), never as a dependency of the project.
+The peers come from Debian; they are installed here when missing (apt-get as
+root or through sudo), never as dependencies of the project. BENCH_PEERS lists
+the peers to measure ("copyq parcellite"; empty for Nurevo alone).
 """
 
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -20,10 +24,17 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from desktop import CLIPOWNER, NUREVO, Desktop, wait_for  # noqa: E402
+from desktop import BUILD, CLIPOWNER, NUREVO, Desktop, wait_for  # noqa: E402
 
-CLK_TCK = os.sysconf("SC_CLK_TCK")
-STARTS = int(os.environ.get("BENCH_STARTS", "3"))
+XWATCH = os.path.abspath(os.path.join(BUILD, "xwatch"))
+BARETRAY = os.path.abspath(os.path.join(BUILD, "baretray"))
+ROUNDS = int(os.environ.get("BENCH_ROUNDS", "3"))
+IDLE_S = float(os.environ.get("BENCH_IDLE_S", "60"))
+# The sizes of the stored histories, 99 texts each.
+SMALL = int(os.environ.get("BENCH_SMALL_BYTES", str(10 * 1024)))
+LARGE = int(os.environ.get("BENCH_LARGE_BYTES", str(1024 * 1024)))
+ENTRIES = 99
+BIG = 10 * 1024 * 1024
 
 
 # Processes -----------------------------------------------------------------
@@ -47,46 +58,81 @@ def tree(pid):
     return found
 
 
-def cpu_seconds(pid):
-    """User + system time of the tree, children that were already reaped included."""
-    total = 0
+def schedstat(pid):
+    """(nanoseconds on a CPU, times scheduled in) of every thread of the tree."""
+    ns = runs = 0
     for p in tree(pid):
         try:
-            f = open(f"/proc/{p}/stat").read().rsplit(")", 1)[1].split()
+            tasks = os.listdir(f"/proc/{p}/task")
         except OSError:
             continue
-        total += int(f[11]) + int(f[12]) + int(f[13]) + int(f[14])
-    return total / CLK_TCK
+        for t in tasks:
+            try:
+                a, _wait, n = open(f"/proc/{p}/task/{t}/schedstat").read().split()
+            except (OSError, ValueError):
+                continue
+            ns += int(a)
+            runs += int(n)
+    return ns, runs
 
 
-def memory_mib(pid):
-    """(resident, proportional) set size of the tree in MiB."""
-    rss = pss = 0
+def memory(pid):
+    """Resident, anonymous resident and peak resident memory of the tree, in MiB."""
+    out = {"rss": 0.0, "anon": 0.0, "hwm": 0.0}
+    keys = {"VmRSS:": "rss", "RssAnon:": "anon", "VmHWM:": "hwm"}
     for p in tree(pid):
         try:
-            for line in open(f"/proc/{p}/smaps_rollup"):
-                if line.startswith("Rss:"):
-                    rss += int(line.split()[1])
-                elif line.startswith("Pss:"):
-                    pss += int(line.split()[1])
+            for line in open(f"/proc/{p}/status"):
+                k = keys.get(line.split(":", 1)[0] + ":")
+                if k:
+                    out[k] += int(line.split()[1]) / 1024
         except OSError:
             continue
-    return rss / 1024, pss / 1024
+    return out
 
 
-def latencies(desktop, window, count, interval_ms=50, size=0, spacing_ms=0, ping_ms=0):
-    argv = [CLIPOWNER, "latency", "--window", str(window), "--count", str(count), "--interval-ms", str(interval_ms),
-            "--size", str(size), "--spacing-ms", str(spacing_ms), "--ping-ms", str(ping_ms)]
-    out = subprocess.run(argv, env=desktop.env, capture_output=True, text=True, timeout=600).stdout.splitlines()
-    values, missed, stall = [], 0, float("nan")
-    for line in out:
-        if line.startswith("stall"):
-            stall = float(line.split()[1])
-        elif line == "miss":
-            missed += 1
-        elif line:
-            values.append(float(line))
-    return values, missed, stall
+def machine_noise(seconds=5):
+    """How busy the machine is: share of all cores in use, the load, and how much
+    the same small piece of work varies in time."""
+    def jiffies():
+        f = [int(v) for v in open("/proc/stat").readline().split()[1:]]
+        return sum(f), f[3] + f[4]
+    total0, idle0 = jiffies()
+    times = []
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        t = time.perf_counter()
+        sum(i * i for i in range(20000))
+        times.append((time.perf_counter() - t) * 1000)
+        time.sleep(0.05)
+    total1, idle1 = jiffies()
+    busy = 100 * (1 - (idle1 - idle0) / max(1, total1 - total0))
+    times.sort()
+    med = statistics.median(times)
+    return {"busy": busy, "load": open("/proc/loadavg").read().split()[0], "work": med,
+            "spread": times[int(len(times) * 0.9)] / med}
+
+
+# Tools ------------------------------------------------------------------------
+
+def copies(d, where, count, size=0, fill="x", interval_ms=50, spacing_ms=0, timeout_ms=5000):
+    """clipowner makes `count` real clipboard changes; ms to recorded for each, and the misses."""
+    argv = [CLIPOWNER, "latency", *where, "--count", str(count), "--interval-ms", str(interval_ms),
+            "--size", str(size), "--fill", fill, "--spacing-ms", str(spacing_ms), "--timeout-ms", str(timeout_ms)]
+    out = subprocess.run(argv, env=d.env, capture_output=True, text=True, timeout=3600).stdout.split()
+    return [float(v) for v in out if v != "miss"], out.count("miss")
+
+
+class Pinger:
+    """_NET_WM_PING every 10 ms from a process of its own; stop() gives the longest wait."""
+
+    def __init__(self, d, window):
+        self.p = subprocess.Popen([XWATCH, "ping", "--window", str(window), "--every-ms", "10"], env=d.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+    def stop(self):
+        out = self.p.communicate("", timeout=30)[0].split()
+        return float(out[1]) if out and out[0] == "stall" and int(out[3]) > 0 else float("nan")
 
 
 def percentile(values, p):
@@ -97,324 +143,480 @@ def percentile(values, p):
     return values[k]
 
 
-def windows_of(desktop, classname):
-    """(window, width, height, y) of every window of that class."""
+def windows_of(d, classname):
+    """(window, width) of every viewable window of that class (not timed: lookups only)."""
     found = []
-    for w in desktop.x(["xdotool", "search", "--classname", classname], check=False).split():
-        geo = desktop.x(["xdotool", "getwindowgeometry", "--shell", w], check=False)
+    for w in d.x(["xdotool", "search", "--onlyvisible", "--classname", classname], check=False).split():
+        geo = d.x(["xdotool", "getwindowgeometry", "--shell", w], check=False)
         vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
         if vals:
-            found.append((int(w), int(vals["WIDTH"]), int(vals["HEIGHT"]), int(vals["X"]), int(vals["Y"])))
+            found.append((int(w), int(vals["WIDTH"])))
     return found
 
 
-def tray_icon(desktop, classname):
-    for w, width, height, x, y in windows_of(desktop, classname):
-        if 4 < width <= 32 and y < 24:
-            return x + width // 2, y + height // 2
-    return None
+# The programs -----------------------------------------------------------------
+
+def copy_data(source, target):
+    # Pipes and sockets a program leaves beside its data are not data.
+    shutil.copytree(source, target, ignore=lambda folder, names: [
+        n for n in names if not os.path.isfile(os.path.join(folder, n)) and not os.path.isdir(os.path.join(folder, n))])
 
 
-def viewable(desktop, wid):
-    out = desktop.x(["xwininfo", "-id", str(wid)], check=False)
-    return "IsViewable" in out
+class Run:
+    """One start of a program under xwatch, which is its parent."""
 
+    def __init__(self, program, data, click):
+        self.program = program
+        argv = [XWATCH, "start", "--class", program.classname, "--timeout-ms", "60000"]
+        argv += ["--click"] if click else []
+        self.watch = subprocess.Popen(argv + ["--", *program.argv()], cwd=data, env=program.env(data),
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                      start_new_session=True)
+        program.d.procs.append(self.watch)
+        self.data = data
+        self.pid = int(self.watch.stdout.readline().split()[1])
+        self.tray_ms = self.main_ms = float("nan")
+        self.icon = self.main = None
+        self.pressed_again = False
+        while True:
+            line = self.watch.stdout.readline().split()
+            if not line or line[0] in ("timeout", "exited"):
+                raise AssertionError(f"{program.name}: {line or 'xwatch ended'} before its windows")
+            if line[0] == "tray":
+                self.tray_ms = float(line[1])
+                self.icon = (int(line[2]), int(line[3]), int(line[4]))
+                if not click:
+                    break
+            elif line[0] == "pressed":
+                self.pressed_again = True
+            elif line[0] == "main":
+                self.main_ms = float(line[1])
+                self.main = int(line[2])
+                break
 
-# The two programs ------------------------------------------------------------
+    def open_main(self):
+        subprocess.run([XWATCH, "click", str(self.icon[1]), str(self.icon[2])], env=self.program.d.env, check=True)
+        self.main = wait_for(self.program.main_window, timeout=30, what=f"{self.program.name}'s window")
+
+    def stop(self, sig=signal.SIGTERM, timeout=60):
+        for p in reversed(tree(self.pid)):
+            try:
+                os.kill(p, sig)
+            except ProcessLookupError:
+                pass
+        try:
+            self.watch.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            for p in tree(self.pid):
+                try:
+                    os.kill(p, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            self.watch.wait(timeout=10)
+
 
 class Program:
     name = ""
     classname = ""
+    peer = True
+    has_main = True
 
     def __init__(self):
         self.d = None
-        self.proc = None
+        self.templates = {}
 
-    def desktop(self):
-        self.d = Desktop()
-        return self.d
+    def env(self, data):
+        e = dict(self.d.env, HOME=data)
+        for k, sub in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
+                       ("XDG_CACHE_HOME", ".cache")):
+            e[k] = os.path.join(data, sub)
+            os.makedirs(e[k], exist_ok=True)
+        return e
+
+    def fresh(self, kind):
+        """A data folder of its own, copied from the template of that kind."""
+        data = tempfile.mkdtemp(dir=self.d.tmp, prefix=f"{self.classname}-{kind}-")
+        template = self.templates.get(kind)
+        if template:
+            shutil.rmtree(data)
+            copy_data(template, data)
+        self.configure(data, building=False)
+        return data
+
+    def configure(self, data, building):
+        """Options that let the program keep 99 texts of 1 MB (and, `building`, a history)."""
+
+    def where(self, run):
+        """Where clipowner sees a copy recorded."""
+        return ["--window", str(run.main)]
 
     def main_window(self):
-        for w, width, _h, _x, y in windows_of(self.d, self.classname):
-            if width > 100 and viewable(self.d, w):
+        for w, width in windows_of(self.d, self.classname):
+            if width > 100:
                 return w
         return None
 
-    def timed_start(self):
-        """Seconds from exec to the tray icon, and to the main window open after a press on it."""
-        t0 = time.monotonic()
-        self.start()
-        pos = wait_for(lambda: tray_icon(self.d, self.classname), timeout=30, interval=0.005, what="tray icon")
-        t_tray = time.monotonic() - t0
-        self.d.click(*pos)
-        wait_for(self.main_window, timeout=30, interval=0.005, what="main window")
-        t_main = time.monotonic() - t0
-        return t_tray, t_main
+    def ping_window(self, run):
+        return run.main
 
-    def loaded(self):
-        """How many history entries the program holds, where it can say without its window."""
+    def close_main(self, run):
+        """Puts the program back in its resident state after a timed start."""
+
+    def save(self, run):
+        run.stop()
+
+    def count(self, data):
         return None
 
-    def open_main(self):
-        pos = wait_for(lambda: tray_icon(self.d, self.classname), timeout=30, what="tray icon")
-        self.d.click(*pos)
-        return wait_for(self.main_window, timeout=30, what="main window")
-
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            for p in reversed(tree(self.proc.pid)[1:]):
-                try:
-                    os.kill(p, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        wait_for(lambda: tray_icon(self.d, self.classname) is None, timeout=10, what="tray icon gone")
-
-
-def entry_text(kind, k, size):
-    """A text of about `size` bytes in CP932: lines of 98 characters, Japanese and ASCII mixed."""
-    lines, n, j = [], 0, 0
-    while n < size:
-        head = f"{kind}{k:03d} 行{j:04d} クリップボード "
-        line = head + "abcdefghijklmnopqrstuvwxyz0123456789" * 3
-        line = line[:70]
-        lines.append(line)
-        n += len(line.encode("cp932")) + 2
-        j += 1
-    return lines
+    def build(self, kind, size):
+        """The history of `kind`: ENTRIES texts of `size` bytes, each a real copy the
+        running program recorded, then saved by the program itself."""
+        data = self.fresh("empty")
+        self.configure(data, building=True)
+        run = Run(self, data, click=True)
+        self.close_main(run)
+        # A program may watch the clipboard only a moment after its icon is up.
+        time.sleep(2)
+        got, missed = copies(self.d, self.where(run), ENTRIES, size=size, fill="mixed", interval_ms=100,
+                             timeout_ms=120000)
+        self.save(run)
+        n = self.count(data)
+        if missed or (n is not None and n != ENTRIES):
+            raise AssertionError(f"{self.name}: {missed} copies missed, {n} of {ENTRIES} stored")
+        # Kept beside, not inside, the desktop's folder, which goes with the desktop.
+        keep = tempfile.mkdtemp(prefix=f"nurevo-bench-{self.classname}-{kind}-")
+        shutil.rmtree(keep)
+        copy_data(data, keep)
+        self.templates[kind] = keep
+        return sum(got) / 1000
 
 
 class NurevoProgram(Program):
     name = "Nurevo"
     classname = "nurevo"
+    peer = False
 
-    def fresh(self, full):
-        self.folder = tempfile.mkdtemp(dir=self.d.tmp, prefix="data-")
-        if full:
-            self.write_full(self.folder)
+    def argv(self):
+        return [NUREVO]
 
-    @staticmethod
-    def write_full(folder):
-        out = ["////////  Nurevo by Tobimaru  ///////"]
-        for s in range(1, 5):
-            for b in range(1, 11):
-                out += entry_text("定型文", b + (s - 1) * 10, 10 * 1024)
-                out.append("*+#$%%!+-=Button%02d_%02d" % (s, b))
-        out += ["////////        End of FILE     //////////", "Support:https://example.invalid/nurevo"]
-        with open(os.path.join(folder, "nurevo_BUTTON.txt"), "wb") as f:
-            f.write(("\r\n".join(out) + "\r\n").encode("cp932"))
-        out = ['"Nurevo\u3000過去のクリップ内容\u3000byTobimaru"']
-        for k in range(99):
-            out += entry_text("履歴", k, 100 * 1024)
-            out.append("*+#$%!+-=ago_Divide")
-        with open(os.path.join(folder, "nurevo_KAKO.txt"), "wb") as f:
-            f.write(("\r\n".join(out) + "\r\n").encode("cp932"))
-
-    def start(self):
-        self.proc = subprocess.Popen([NUREVO], cwd=self.folder, env=self.d.env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-        self.d.procs.append(self.proc)
+    def configure(self, data, building):
+        path = os.path.join(data, "nurevo_SET.ini")
+        if not building:
+            return
+        # The program's own settings file, with the history limit at its maximum, 99.
+        run = Run(self, data, click=False)
+        run.stop()
+        text = open(path, "rb").read().decode("cp932")
+        text = re.sub('(クリップボード履歴の保存回数"\r\n)"[0-9]*"', r'\g<1>"99"', text)
+        open(path, "wb").write(text.encode("cp932"))
 
     def main_window(self):
         ws = self.d.windows("  …  Nurevo$") or self.d.windows("^Nurevo  Ver ")
         return ws[0] if ws else None
 
+    def count(self, data):
+        try:
+            return open(os.path.join(data, "nurevo_KAKO.txt"), "rb").read().count(b"\r\n*+#$%!+-=ago_Divide\r\n")
+        except OSError:
+            return 0
+
+
+class BareTray(Program):
+    name = "bare Qt tray"
+    classname = "baretray"
+    peer = False
+
+    def argv(self):
+        return [BARETRAY]
+
 
 class CopyQProgram(Program):
     name = "CopyQ"
     classname = "copyq"
+    package = "copyq"
 
-    def fresh(self, full):
-        home = tempfile.mkdtemp(dir=self.d.tmp, prefix="home-")
-        if full:
-            if not getattr(self, "full_home", None):
-                self.full_home = tempfile.mkdtemp(dir=self.d.tmp, prefix="full-")
-                self.use(self.full_home)
-                self.fill()
-            shutil.rmtree(home)
-            shutil.copytree(self.full_home, home)
-        self.use(home)
+    def argv(self):
+        return ["copyq"]
 
-    def use(self, home):
-        self.env = dict(self.d.env, HOME=home)
-        for k, sub in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
-                       ("XDG_CACHE_HOME", ".cache")):
-            self.env[k] = os.path.join(home, sub)
-            os.makedirs(self.env[k], exist_ok=True)
+    def cli(self, data, *args):
+        return subprocess.run(["copyq", *args], env=self.env(data), capture_output=True, text=True,
+                              timeout=120).stdout
 
-    def fill(self):
-        # Through its own command line, then ended so that it saves.
-        self.start()
-        wait_for(lambda: tray_icon(self.d, self.classname), timeout=30, what="tray icon")
-        for k in range(99):
-            self.cli(["add", "-"], "\n".join(entry_text("履歴", k, 100 * 1024)))
-        assert self.cli(["count"]).strip() == "99"
-        self.cli(["exit"])
-        self.proc.wait(timeout=30)
-        wait_for(lambda: tray_icon(self.d, self.classname) is None, timeout=10, what="tray icon gone")
+    def save(self, run):
+        self.counted = int(self.cli(run.data, "count").strip() or -1)
+        self.cli(run.data, "exit")
+        run.watch.wait(timeout=120)
 
-    def loaded(self):
-        return int(self.cli(["count"]).strip() or -1)
+    def count(self, data):
+        return getattr(self, "counted", None)
 
-    def cli(self, args, stdin=None):
-        return subprocess.run(["copyq", *args], env=self.env, input=stdin, capture_output=True, text=True,
-                              timeout=60).stdout
-
-    def start(self):
-        self.proc = subprocess.Popen(["copyq"], env=self.env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-        self.d.procs.append(self.proc)
+    def version(self):
+        return subprocess.run(["copyq", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
 
 
-def ensure_copyq():
-    if shutil.which("copyq"):
+class ParcelliteProgram(Program):
+    name = "Parcellite"
+    classname = "parcellite"
+    has_main = False
+    package = "parcellite"
+
+    def argv(self):
+        return ["parcellite"]
+
+    def configure(self, data, building):
+        folder = os.path.join(data, ".config", "parcellite")
+        os.makedirs(folder, exist_ok=True)
+        # Its defaults keep 25 texts of limited size.
+        with open(os.path.join(folder, "parcelliterc"), "w") as f:
+            f.write("[rc]\nhistory_limit=100\nitem_size=0\ndata_size=0\nsave_history=true\n")
+
+    def history(self, data):
+        return os.path.join(data, ".local", "share", "parcellite", "history")
+
+    def where(self, run):
+        # It shows no title; it writes its history file after each change.
+        return ["--file", self.history(run.data)]
+
+    def main_window(self):
+        return None
+
+    def ping_window(self, run):
+        return run.icon[0]
+
+    def close_main(self, run):
+        # Its "window" is the history menu; a press beside it closes it.
+        subprocess.run([XWATCH, "click", "600", "600"], env=self.d.env, check=True)
+        time.sleep(0.3)
+
+    def count(self, data):
+        try:
+            return len(set(re.findall(rb"bench-\d+-\d+-", open(self.history(data), "rb").read())))
+        except OSError:
+            return 0
+
+    def version(self):
+        out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "parcellite"], capture_output=True, text=True)
+        return "Parcellite " + out.stdout
+
+
+def ensure(package):
+    if shutil.which(package):
         return True
     sudo = [] if os.geteuid() == 0 else (["sudo", "-n"] if shutil.which("sudo") else None)
     if sudo is None:
-        print("CopyQ is missing and neither root nor sudo is available: peer skipped", file=sys.stderr)
+        print(f"{package} is missing and neither root nor sudo is available: peer skipped", file=sys.stderr)
         return False
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    print("installing CopyQ from Debian for the comparison ...", file=sys.stderr)
-    r = subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends", "copyq"], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    print(f"installing {package} from Debian for the comparison ...", file=sys.stderr)
+    argv = sudo + ["apt-get", "-o", "DPkg::Lock::Timeout=600", "install", "-y", "--no-install-recommends", package]
+    r = subprocess.run(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     if r.returncode != 0:
         subprocess.run(sudo + ["apt-get", "update"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        r = subprocess.run(sudo + ["apt-get", "install", "-y", "--no-install-recommends", "copyq"], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    return r.returncode == 0 and shutil.which("copyq") is not None
+        r = subprocess.run(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return r.returncode == 0 and shutil.which(package) is not None
 
 
 # The measures ----------------------------------------------------------------
 
-def measure(program, idle_s):
+def measure(program):
+    """One round of one program, on a desktop of its own."""
     r = {}
-    program.desktop()
+    d = program.d = Desktop()
     try:
-        for full in (False, True):
-            trays, mains = [], []
-            for _ in range(STARTS):
-                program.fresh(full)
-                t_tray, t_main = program.timed_start()
-                trays.append(t_tray * 1000)
-                mains.append(t_main * 1000)
-                if full:
-                    r["loaded"] = program.loaded()
-                program.stop()
-            key = "full" if full else "empty"
-            r[f"start_tray_{key}"] = statistics.median(trays)
-            r[f"start_main_{key}"] = statistics.median(mains)
+        for kind in ("empty", "small", "large"):
+            if kind != "empty" and not program.templates:
+                continue
+            run = Run(program, program.fresh(kind), click=True)
+            r[f"tray_{kind}"], r[f"main_{kind}"] = run.tray_ms, run.main_ms
+            r["pressed_again"] = r.get("pressed_again", 0) + run.pressed_again
+            if kind == "large":
+                program.close_main(run)
+                time.sleep(2)
+                for k, v in memory(run.pid).items():
+                    r[f"{k}_full"] = v
+                pinger = Pinger(d, program.ping_window(run))
+                time.sleep(0.3)
+                got, _ = copies(d, program.where(run), 1, size=1024, fill="mixed", timeout_ms=30000)
+                time.sleep(3)
+                r["stall_full"] = pinger.stop()
+                r["copy_full"] = got[0] if got else float("nan")
+                for k, v in memory(run.pid).items():
+                    r[f"{k}_full_copy"] = v
+            elif kind == "empty" and not program.templates:
+                time.sleep(2)
+                for k, v in memory(run.pid).items():
+                    r[f"{k}_idle"] = v
+            run.stop()
+        if not program.templates:
+            return r
 
-        program.fresh(False)
-        program.start()
-        window = program.open_main()
+        run = Run(program, program.fresh("empty"), click=False)
         time.sleep(2)
-        pid = program.proc.pid
-        r["rss_idle"], r["pss_idle"] = memory_mib(pid)
-        c0 = cpu_seconds(pid)
-        time.sleep(idle_s)
-        r["idle"] = (cpu_seconds(pid) - c0) / idle_s * 100
-        lat, _missed, _ = latencies(program.d, window, 50)
+        for k, v in memory(run.pid).items():
+            r[f"{k}_idle"] = v
+        ns0, n0 = schedstat(run.pid)
+        t0 = time.monotonic()
+        time.sleep(IDLE_S)
+        ns1, n1 = schedstat(run.pid)
+        span = time.monotonic() - t0
+        r["idle"] = (ns1 - ns0) / 1e9 / span * 100
+        r["wakeups"] = (n1 - n0) / span
+
+        if program.has_main:
+            run.open_main()
+        lat, _ = copies(d, program.where(run), 50)
         r["p50"], r["p95"] = percentile(lat, 50), percentile(lat, 95)
-        before = program.loaded()
-        _, missed, _ = latencies(program.d, window, 50, spacing_ms=50)
+        _, missed = copies(d, program.where(run), 50, spacing_ms=50)
         r["burst"] = 50 - missed
-        time.sleep(0.5)
-        after = program.loaded()
-        r["burst_kept"] = after - before if before is not None and after is not None else None
         time.sleep(1)
-        r["rss_100"], r["pss_100"] = memory_mib(pid)
-        big, _, stall = latencies(program.d, window, 3, interval_ms=1000, size=10 * 1024 * 1024, ping_ms=10)
+        for k, v in memory(run.pid).items():
+            r[f"{k}_100"] = v
+        pinger = Pinger(d, program.ping_window(run))
+        big, _ = copies(d, program.where(run), 3, size=BIG, interval_ms=1000, timeout_ms=20000)
+        r["stall_big"] = pinger.stop()
         r["big"] = statistics.median(big) if big else float("nan")
         r["big_seen"] = len(big)
-        r["stall"] = stall
-        program.stop()
+        time.sleep(2)
+        for k, v in memory(run.pid).items():
+            r[f"{k}_10mb"] = v
+        run.stop()
     finally:
-        program.d.close()
+        d.close()
     return r
 
 
 ROWS = [
     # key, label, unit, format, lower is better
-    ("idle", "idle CPU over {idle} s", "% of one core", "%.3f", True),
+    ("idle", "idle CPU over {idle} s", "% of one core", "%.4f", True),
+    ("wakeups", "idle wake-ups", "/s", "%.2f", True),
     ("p50", "copy → recorded p50 (50 copies)", "ms", "%.1f", True),
     ("p95", "copy → recorded p95 (50 copies)", "ms", "%.1f", True),
     ("burst", "copies recorded of 50, 50 ms apart", "", "%d", False),
     ("big", "10 MB copy → recorded (median of 3)", "ms", "%.0f", True),
-    ("stall", "longest UI stall during the 10 MB copies", "ms", "%.0f", True),
-    ("start_tray_empty", "start → tray icon, empty data", "ms", "%.0f", True),
-    ("start_main_empty", "start → main window open, empty data", "ms", "%.0f", True),
-    ("start_tray_full", "start → tray icon, full data", "ms", "%.0f", True),
-    ("start_main_full", "start → main window open, full data", "ms", "%.0f", True),
-    ("rss_idle", "resident memory idle (RSS)", "MiB", "%.1f", True),
-    ("rss_100", "resident memory after 100 copies (RSS)", "MiB", "%.1f", True),
-    ("pss_idle", "proportional memory idle (PSS)", "MiB", "%.1f", True),
-    ("pss_100", "proportional memory after 100 copies (PSS)", "MiB", "%.1f", True),
+    ("stall_big", "longest UI stall during the 10 MB copies", "ms", "%.0f", True),
+    ("tray_empty", "start → tray icon, empty data", "ms", "%.0f", True),
+    ("main_empty", "start → main window, empty data", "ms", "%.0f", True),
+    ("tray_small", "start → tray icon, 99 × 10 KB", "ms", "%.0f", True),
+    ("main_small", "start → main window, 99 × 10 KB", "ms", "%.0f", True),
+    ("tray_large", "start → tray icon, 99 × 1 MB", "ms", "%.0f", True),
+    ("main_large", "start → main window, 99 × 1 MB", "ms", "%.0f", True),
+    ("copy_full", "1 KB copy → recorded, 99 × 1 MB", "ms", "%.0f", True),
+    ("stall_full", "longest UI stall after a 1 KB copy, 99 × 1 MB", "ms", "%.0f", True),
 ]
+for when, label in (("idle", "idle"), ("100", "after 100 copies"), ("10mb", "after a 10 MB copy"),
+                    ("full", "99 × 1 MB, after start"), ("full_copy", "99 × 1 MB, after one more copy")):
+    ROWS += [(f"rss_{when}", f"memory {label}: RSS", "MiB", "%.1f", True),
+             (f"anon_{when}", f"memory {label}: RssAnon", "MiB", "%.1f", True),
+             (f"hwm_{when}", f"memory {label}: peak (VmHWM)", "MiB", "%.1f", True)]
 
 
-def ratio(a, b, lower_better):
-    """How many times better the better one is, and which."""
-    if a != a or b != b:
-        return "n/a"
-    # Within a hundredth of each other (the same clock ticks, say) counts as equal.
-    if a == b or abs(a - b) <= 0.01 * max(abs(a), abs(b)):
+def cell(v, fmt, unit):
+    return (fmt % v + (" " + unit if unit else "")) if v == v else "–"
+
+
+def best(values, lower):
+    """Who is best among the measured clipboard managers, and by how much over the next."""
+    known = sorted(((v, name) for name, v in values if v == v), reverse=not lower)
+    if len(known) < 2:
+        return "–"
+    (a, who), (b, _) = known[0], known[1]
+    if a == b or abs(a - b) <= 0.02 * max(abs(a), abs(b)):
         return "equal"
-    better, worse, who = (a, b, "Nurevo") if (a < b) == lower_better else (b, a, "CopyQ")
-    if better == 0 and lower_better:
-        return f"{who} better (other is 0)" if worse else "equal"
-    if better == 0:
-        return f"{who} better"
-    x = worse / better if lower_better else better / worse
-    return f"{x:.1f}× better: {who}" if x < 100 else f"{x:.0f}× better: {who}"
+    if a == 0 or b == 0:
+        return who
+    x = b / a if lower else a / b
+    return f"{who}, {x:.1f}×" if x < 100 else f"{who}, {x:.0f}×"
 
 
 def main():
-    idle_s = float(os.environ.get("BENCH_IDLE_S", "30"))
     started = time.monotonic()
-    results = {"Nurevo": measure(NurevoProgram(), idle_s)}
-    peer = ensure_copyq()
-    if peer:
-        results["CopyQ"] = measure(CopyQProgram(), idle_s)
-        version = subprocess.run(["copyq", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
-    n, q = results["Nurevo"], results.get("CopyQ", {})
-    print("| measure | Nurevo | CopyQ | ratio |")
-    print("|---|---|---|---|")
+    wanted = os.environ.get("BENCH_PEERS", "copyq parcellite").split()
+    if os.environ.get("BENCH_PEER") == "0":
+        wanted = []
+    programs = [NurevoProgram()]
+    for cls in (CopyQProgram, ParcelliteProgram):
+        if cls.package in wanted and ensure(cls.package):
+            programs.append(cls())
+    bare = BareTray() if os.path.exists(BARETRAY) else None
+    noise_before = machine_noise()
+
+    # Each history from real copies, once per run.
+    built = {}
+    for p in programs:
+        p.d = Desktop()
+        try:
+            for kind, size in (("small", SMALL), ("large", LARGE)):
+                built[(p.name, kind)] = p.build(kind, size)
+        finally:
+            p.d.close()
+
+    everyone = programs + ([bare] if bare else [])
+    rounds = {p.name: [] for p in everyone}
+    try:
+        for k in range(ROUNDS):
+            order = everyone[k % len(everyone):] + everyone[:k % len(everyone)]
+            for p in order:
+                rounds[p.name].append(measure(p))
+    finally:
+        for p in programs:
+            for folder in p.templates.values():
+                shutil.rmtree(folder, ignore_errors=True)
+    noise_after = machine_noise()
+
+    def median(name, key):
+        vals = [r[key] for r in rounds.get(name, []) if key in r and r[key] == r[key]]
+        return statistics.median(vals) if vals else float("nan")
+
+    names = [p.name for p in programs]
+    head = names + ([bare.name] if bare else [])
+    print("| measure | " + " | ".join(head) + " | best |")
+    print("|---|" + "---|" * (len(head) + 1))
+    behind = []
     for key, label, unit, fmt, lower in ROWS:
-        a, b = n[key], q.get(key, float("nan"))
-        cell = lambda v: (fmt % v + (" " + unit if unit else "")) if v == v else "n/a"  # noqa: E731
-        print(f"| {label.format(idle=int(idle_s))} | {cell(a)} | {cell(b)} | {ratio(a, b, lower)} |")
+        vals = [(n, median(n, key)) for n in names]
+        cells = [cell(v, fmt, unit) for _n, v in vals]
+        if bare:
+            cells.append(cell(median(bare.name, key), fmt, unit))
+        verdict = best(vals, lower)
+        print(f"| {label.format(idle=int(IDLE_S))} | " + " | ".join(cells) + f" | {verdict} |")
+        if verdict not in ("–", "equal") and not verdict.startswith("Nurevo"):
+            behind.append(label.format(idle=int(IDLE_S)))
     print()
-    print(f"10 MB copies seen: Nurevo {n['big_seen']} of 3" + (f", CopyQ {q['big_seen']} of 3." if q else "."))
-    if peer:
-        print(f"Of the 50 copies 50 ms apart, CopyQ's own `copyq count` grew by {q.get('burst_kept')} "
-              "(the items it stored, whether its title showed them in time or not).")
-        print(f"CopyQ held {q.get('loaded')} history items after each timed start with full data.")
-        print(f"Peer: {version} (Debian package). Ratio = the worse figure over the better one "
-              "(for the count row, the better over the worse).")
+    if behind:
+        print("Nurevo is behind on: " + "; ".join(behind) + ".")
+    for p in programs:
+        seen = [r.get("big_seen", 0) for r in rounds[p.name]]
+        again = sum(r.get("pressed_again", 0) for r in rounds[p.name])
+        print(f"{p.name}: 10 MB copies seen {seen} of 3 per round; tray icon pressed a second time in {again} starts.")
+    for p in programs:
+        if p.peer:
+            print(f"Peer: {p.version()} (Debian package).")
+    print(f"Histories built from real copies (seconds of copying): " + ", ".join(
+        f"{n} {kind} {s:.0f}" for (n, kind), s in built.items()) + ".")
+    for label, n in (("before", noise_before), ("after", noise_after)):
+        print(f"Machine {label}: {n['busy']:.0f} % of {os.cpu_count()} cores busy, load {n['load']}, a fixed "
+              f"piece of work {n['work']:.1f} ms median, p90 {n['spread']:.2f}× the median.")
     print(f"""
-Method (same for both, each alone on its own Xvfb with openbox and trayer, private HOME and data folder):
-- recorded = the new text appears in the main window's title, read from PropertyNotify events by the helper
-  that owns the clipboard (no polling). Nurevo shows the text when it has added it to its history; CopyQ's
-  default clipboard handler saves the item first and then updates its title, so both titles mean "recorded".
-  The main window is open (one press on the tray icon) during every copy.
-- copy → recorded: 50 copies in turn, each waited for, 50 ms between. 50 ms apart: a new copy every 50 ms
-  whether or not the last was seen; a copy counts when its text reached the title before the next one.
-- 10 MB copy: a 10 MiB text served by INCR in 64 KiB chunks, 3 times, 1 s apart. UI stall: the helper sends the
-  main window _NET_WM_PING every 10 ms (one outstanding at a time) throughout those copies; the longest wait for
-  the answer is how long the event loop could not react to the user.
-- start: from exec to the tray icon embedded in trayer, then a press on it, to the main window mapped;
-  median of {STARTS}. Full data: Nurevo with 40 snippets × 10 KB (nurevo_BUTTON.txt) and 99 × 100 KB history
-  (nurevo_KAKO.txt), CP932 with CR LF; CopyQ with the same 99 texts added through `copyq add -` and saved by
-  `copyq exit` before the timed start (CopyQ has no snippet file; its history is its data).
-- CPU and memory count the whole process tree: CopyQ runs a clipboard monitor process beside its server and
-  starts a short-lived `copyq onClipboardChanged` process per copy (their CPU counts once reaped). RSS sums each
-  process's resident pages, so libraries shared by CopyQ's processes count more than once; PSS shares them out.
-- idle CPU is counted in clock ticks: one tick ({100 / CLK_TCK / idle_s:.3f} % over {int(idle_s)} s) is the resolution.
+Method (the same for every program, each alone on its own Xvfb with openbox and trayer, private HOME
+and data folder; {ROUNDS} rounds, order rotated each round, medians shown):
+- start: one process (tests/tools/xwatch) starts the program as its child and learns from the X server's
+  events when the tray icon is embedded and viewable, presses it once through XTest, and when the first
+  large window of the program is viewable (Parcellite's is its history menu). No polling, no helper processes.
+- histories: {ENTRIES} texts of {SMALL // 1024} KB and of {LARGE // 1024} KB, each a real clipboard change the
+  running program recorded (clipowner serves them; mixed Japanese and ASCII lines ending in CR LF, every other
+  text ASCII log lines), then saved by the program's own exit; Nurevo's history limit set to 99 in its
+  settings file, Parcellite's to 100 with no size limits. Every start copies that saved data afresh.
+- recorded: the new text's tag shows in the main window's title (Nurevo, CopyQ), or in the history file
+  Parcellite writes after each change (it has no window title). copy → recorded: 50 copies, each waited for,
+  50 ms between. 50 ms apart: a new copy every 50 ms whether or not the last was seen.
+- 10 MB copy: a 10 MiB text served by INCR in 64 KiB chunks, 3 times, 1 s apart.
+- UI stall: a pinger process of its own sends _NET_WM_PING every 10 ms (one outstanding at a time) to the
+  main window (Parcellite: its tray icon) throughout; the longest wait for the answer is how long the
+  program could not react to the user.
+- idle CPU and wake-ups: /proc/PID/task/*/schedstat (nanoseconds on a CPU, times scheduled in) of every
+  thread of the process tree over {int(IDLE_S)} s, main window never opened.
+- memory: VmRSS, RssAnon and VmHWM from /proc/PID/status, summed over the process tree (CopyQ runs a
+  clipboard monitor process beside its server), 1 to 3 s after the event it follows.
 - Run time {time.monotonic() - started:.0f} s.""")
 
 

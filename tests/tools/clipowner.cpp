@@ -4,17 +4,20 @@
 //
 //   clipowner serve [--text T] [--secret] [--png FILE] [--silent]
 //       owns CLIPBOARD until killed or replaced; prints "ready" once it owns it.
-//   clipowner latency --window WID --count N [--interval-ms M] [--size BYTES]
-//       [--spacing-ms S] [--ping-ms P]
+//   clipowner latency (--window WID | --file PATH) --count N [--interval-ms M]
+//       [--size BYTES] [--fill x|mixed] [--spacing-ms S]
 //       copies N texts in turn and prints one line per copy: the milliseconds
-//       from taking the selection to the window's title changing, or "miss".
-//       With a spacing, copies start S ms apart whether seen or not. With a ping,
-//       the window is sent _NET_WM_PING every P ms throughout, and a last line
-//       "stall MS pings K" gives the longest wait for an answer.
+//       from taking the selection to the text's tag showing in the window's
+//       title (or in the file at PATH, for a program that shows no title), or
+//       "miss". With a spacing, copies start S ms apart whether seen or not.
+//       The fill makes up the size: "x" repeats one letter; "mixed" gives lines
+//       ending in CR LF, Japanese and ASCII in the even copies, ASCII log lines
+//       in the odd ones, as a history of real copies holds.
 
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -237,106 +240,105 @@ int serve(const Offer& offer)
     return 0;
 }
 
-struct Ping
+std::string readFile(const char* path)
 {
-    xcb_window_t target = 0;
-    int everyMs = 0;
-    uint32_t serial = 0;
-    bool waiting = false;
-    Clock::time_point sent;
-    Clock::time_point next;
-    double longestMs = 0;
-    int answered = 0;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+// Where a program shows what it recorded: its window's title, or a file it writes.
+struct Recorded
+{
+    xcb_window_t window = 0;
+    std::string path;
+    int inotify = -1;
+
+    bool shows(const std::string& tag) const
+    {
+        if (window) {
+            return windowTitle(window).find(tag) != std::string::npos;
+        }
+        return readFile(path.c_str()).find(tag) != std::string::npos;
+    }
 };
 
-// _NET_WM_PING is answered by the target's event loop, so the time to an answer
-// is how long its user interface would take to react.
-void sendPing(Ping& ping)
-{
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = ping.target;
-    ev.type = atom("WM_PROTOCOLS");
-    ev.data.data32[0] = atom("_NET_WM_PING");
-    ev.data.data32[1] = ++ping.serial;
-    ev.data.data32[2] = ping.target;
-    xcb_send_event(c, 0, ping.target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    ping.waiting = true;
-    ping.sent = Clock::now();
-}
-
-void stepPing(Ping& ping, const xcb_generic_event_t* ev)
-{
-    if (!ping.everyMs) {
-        return;
-    }
-    const auto now = Clock::now();
-    if (ev && (ev->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-        auto* m = reinterpret_cast<const xcb_client_message_event_t*>(ev);
-        if (m->type == atom("WM_PROTOCOLS") && m->data.data32[0] == atom("_NET_WM_PING") &&
-            m->data.data32[1] == ping.serial && m->data.data32[2] == ping.target && ping.waiting) {
-            ping.waiting = false;
-            ping.answered++;
-            ping.longestMs =
-                std::max(ping.longestMs, std::chrono::duration<double, std::milli>(now - ping.sent).count());
-            ping.next = now + std::chrono::milliseconds(ping.everyMs);
-        }
-    }
-    if (ping.waiting) {
-        ping.longestMs = std::max(ping.longestMs, std::chrono::duration<double, std::milli>(now - ping.sent).count());
-    } else if (now >= ping.next) {
-        sendPing(ping);
-    }
-}
-
-// Serves the offer and pings until `until`, or until `tag` shows in the target's title.
-bool pump(xcb_window_t target, const Offer& offer, Clock::time_point until, const std::string& tag, Ping& ping)
+// Serves the offer until `until`, or until `tag` shows where the program records.
+bool pump(const Recorded& where, const Offer& offer, Clock::time_point until, const std::string& tag)
 {
     bool seen = false;
     while (Clock::now() < until && !(seen && !tag.empty())) {
-        pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+        pollfd pfds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {where.inotify, POLLIN, 0}};
         const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
-        poll(&pfd, 1, std::max(1, std::min(left, ping.everyMs ? 1 : 5)));
+        poll(pfds, where.inotify >= 0 ? 2 : 1, std::max(1, std::min(left, 5)));
+        if (where.inotify >= 0 && (pfds[1].revents & POLLIN)) {
+            char buf[4096];
+            if (read(where.inotify, buf, sizeof buf) > 0 && !tag.empty() && where.shows(tag)) {
+                seen = true;
+            }
+        }
         while (xcb_generic_event_t* ev = pollEvent()) {
-            if (!tag.empty() && (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            if (!tag.empty() && where.window && (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                 auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
-                if (p->window == target && windowTitle(target).find(tag) != std::string::npos) {
+                if (p->window == where.window && where.shows(tag)) {
                     seen = true;
                 }
             }
-            stepPing(ping, ev);
             handle(ev, offer);
             free(ev);
         }
-        stepPing(ping, nullptr);
         xcb_flush(c);
     }
     return seen;
 }
 
-int latency(xcb_window_t target, int count, int intervalMs, size_t size, int spacingMs, int pingMs)
+// `size` bytes of text after `tag`, as the fill asks.
+std::string makeText(const std::string& tag, size_t size, const std::string& fill, int index)
 {
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, target, XCB_CW_EVENT_MASK, &mask);
-    Ping ping;
-    ping.target = target;
-    ping.everyMs = pingMs;
-    if (pingMs) {
-        // The answer goes to the root window.
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        const uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &rootMask);
-        ping.next = Clock::now();
+    std::string text = tag;
+    if (fill != "mixed") {
+        if (text.size() < size) {
+            text.append(size - text.size(), 'x');
+        }
+        return text;
+    }
+    char line[256];
+    for (int n = 0; text.size() < size; ++n) {
+        if (index % 2 == 0) {
+            std::snprintf(line, sizeof line,
+                          "\xe5\xb1\xa5\xe6\xad\xb4 %03d \xe8\xa1\x8c%05d "
+                          "\xe3\x82\xaf\xe3\x83\xaa\xe3\x83\x83\xe3\x83\x97\xe3\x83\x9c\xe3\x83\xbc\xe3\x83\x89"
+                          "\xe3\x81\xae\xe5\x86\x85\xe5\xae\xb9 abcdefghijklmnopqrstuvwxyz 0123456789\r\n",
+                          index, n);
+        } else {
+            std::snprintf(line, sizeof line,
+                          "2026-12-20 09:%02d:%02d.%03d INFO  worker-%d GET /api/items/%d took %d ms\r\n", n / 60 % 60,
+                          n % 60, n % 1000, n % 8, n * 7 + index, n % 97);
+        }
+        text += line;
+    }
+    text.resize(size);
+    return text;
+}
+
+int latency(Recorded where, int count, int intervalMs, size_t size, const std::string& fill, int spacingMs,
+            int timeoutMs)
+{
+    if (where.window) {
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, where.window, XCB_CW_EVENT_MASK, &mask);
+    } else {
+        // The file may not exist yet, and programs replace it by renaming: watch its folder.
+        const std::string folder = where.path.substr(0, where.path.rfind('/') + 1);
+        where.inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch(where.inotify, folder.empty() ? "." : folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
     }
     for (int i = 0; i < count; ++i) {
         std::ostringstream os;
         os << "bench-" << getpid() << '-' << i << '-';
-        std::string text = os.str();
-        const std::string tag = text;
-        if (text.size() < size) {
-            text.append(size - text.size(), 'x');
-        }
+        const std::string tag = os.str();
+        const std::string text = makeText(tag, size, fill, i);
         Offer offer;
         offer.data[atom("UTF8_STRING")] = text;
         offer.data[atom("STRING")] = text;
@@ -344,8 +346,8 @@ int latency(xcb_window_t target, int count, int intervalMs, size_t size, int spa
         own();
         xcb_flush(c);
         // With a spacing, copies start that far apart and each one is watched until the next.
-        const auto watchEnd = t0 + std::chrono::milliseconds(spacingMs ? spacingMs : 5000);
-        const bool seen = pump(target, offer, watchEnd, tag, ping);
+        const auto watchEnd = t0 + std::chrono::milliseconds(spacingMs ? spacingMs : timeoutMs);
+        const bool seen = pump(where, offer, watchEnd, tag);
         if (seen) {
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             std::printf("%.3f\n", ms);
@@ -355,20 +357,9 @@ int latency(xcb_window_t target, int count, int intervalMs, size_t size, int spa
         std::fflush(stdout);
         // Keep answering while the program reads the rest of a large text.
         const auto pause = spacingMs ? watchEnd : Clock::now() + std::chrono::milliseconds(intervalMs);
-        pump(target, offer, pause, std::string(), ping);
-    }
-    if (pingMs) {
-        std::printf("stall %.3f pings %d\n", ping.longestMs, ping.answered);
+        pump(where, offer, pause, std::string());
     }
     return 0;
-}
-
-std::string readFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
 }
 
 } // namespace
@@ -392,11 +383,12 @@ int main(int argc, char** argv)
 
     const std::string mode = argv[1];
     Offer offer;
-    xcb_window_t target = 0;
     int count = 50;
     int interval = 50;
     int spacing = 0;
-    int ping = 0;
+    int timeout = 5000;
+    std::string fill = "x";
+    Recorded where;
     size_t size = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -413,15 +405,19 @@ int main(int argc, char** argv)
         } else if (a == "--silent") {
             offer.silent = true;
         } else if (a == "--window") {
-            target = xcb_window_t(std::strtoul(next(), nullptr, 0));
+            where.window = xcb_window_t(std::strtoul(next(), nullptr, 0));
+        } else if (a == "--file") {
+            where.path = next();
+        } else if (a == "--fill") {
+            fill = next();
+        } else if (a == "--timeout-ms") {
+            timeout = std::atoi(next());
         } else if (a == "--count") {
             count = std::atoi(next());
         } else if (a == "--interval-ms") {
             interval = std::atoi(next());
         } else if (a == "--spacing-ms") {
             spacing = std::atoi(next());
-        } else if (a == "--ping-ms") {
-            ping = std::atoi(next());
         } else if (a == "--size") {
             size = size_t(std::strtoull(next(), nullptr, 10));
         }
@@ -429,8 +425,8 @@ int main(int argc, char** argv)
     if (mode == "serve") {
         return serve(offer);
     }
-    if (mode == "latency" && target) {
-        return latency(target, count, interval, size, spacing, ping);
+    if (mode == "latency" && (where.window || !where.path.empty())) {
+        return latency(where, count, interval, size, fill, spacing, timeout);
     }
     std::fprintf(stderr, "clipowner: bad arguments\n");
     return 2;
