@@ -1,19 +1,34 @@
+# Every test ends within a time sized to it, so a nested event loop that nobody
+# answers fails that test in seconds instead of holding the run for CTest's
+# default 1500 s. Slow builds (the sanitizer build) scale the limits up.
+set(NUREVO_TEST_TIMEOUT_SCALE 1 CACHE STRING "Factor on every test's time limit")
+set(NUREVO_LOGIC_TIMEOUT 10)  # one GoogleTest case; each takes well under a second
+set(NUREVO_WIDGET_TIMEOUT 30) # one Qt Test binary, all its cases
+math(EXPR NUREVO_LOGIC_TIMEOUT "${NUREVO_LOGIC_TIMEOUT} * ${NUREVO_TEST_TIMEOUT_SCALE}")
+math(EXPR NUREVO_WIDGET_TIMEOUT "${NUREVO_WIDGET_TIMEOUT} * ${NUREVO_TEST_TIMEOUT_SCALE}")
+
+# Builds every unit and widget test binary, and nothing else (the sanitizer stage).
+add_custom_target(nurevo_unit_tests)
+
 # nurevo_add_test(NAME SOURCES... [QTEST]) builds one test binary against the
-# library and the test-support fakes, and registers it with CTest.
+# library and the test-support fakes, and registers it with CTest: GoogleTest
+# cases one by one under the label "logic", a Qt Test binary as one test under
+# the label "widget".
 function(nurevo_add_test name)
   cmake_parse_arguments(ARG "QTEST" "" "SOURCES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE nurevo_lib nurevo_testsupport)
+  add_dependencies(nurevo_unit_tests ${name})
+  set(env "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo;LC_ALL=C.UTF-8")
   if(ARG_QTEST)
-    target_link_libraries(${name} PRIVATE Qt6::Test)
+    # Unscripted questions to the fakes fail the running Qt Test function.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestFailures.cpp)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo;LC_ALL=C.UTF-8"
-      LABELS "widget")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "widget" TIMEOUT ${NUREVO_WIDGET_TIMEOUT})
   else()
-    target_link_libraries(${name} PRIVATE nurevo_gtest_main GTest::gtest GTest::gmock)
+    target_link_libraries(${name} PRIVATE nurevo_gtest_main GTest::gtest)
     gtest_discover_tests(${name}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo;LC_ALL=C.UTF-8" LABELS "logic"
+      PROPERTIES ENVIRONMENT "${env}" LABELS "logic" TIMEOUT ${NUREVO_LOGIC_TIMEOUT}
       DISCOVERY_TIMEOUT 30)
   endif()
 endfunction()
