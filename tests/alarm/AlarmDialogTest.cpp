@@ -142,6 +142,7 @@ TEST_P(AlarmDialogCloseTest, CloseBoxAndEscBehaveAsOk)
         }
     };
     s.alarm.Text1[1] = QStringLiteral("24");
+    fs.fakes.boxes.answers = {MessageBoxes::Ok};
     bool stayed = false;
     QTimer::singleShot(0, &dialog, [&, this] {
         closeIt();

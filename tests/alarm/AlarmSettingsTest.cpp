@@ -68,6 +68,7 @@ TEST_P(AlarmSettingsInvalidTest, ShowsTheRowsErrorAndKeepsTheEarlierRows)
     const InvalidCase& c = GetParam();
     setRow(1, "6", "30", true);
     setRow(c.row, c.hour, c.minute, false);
+    fs.fakes.boxes.answers = {MessageBoxes::Ok};
     EXPECT_FALSE(AlarmSettings::ApplyAlarmSettings(s));
     ASSERT_EQ(fs.fakes.boxes.shown.size(), 1u);
     EXPECT_EQ(fs.fakes.boxes.shown[0].text, QString::fromUtf8(c.message));

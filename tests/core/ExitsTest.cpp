@@ -111,6 +111,7 @@ TEST_F(ExitsTest, FailedFilesAreListedOnceAndTheProgramStillEnds)
 {
     failures = {{QStringLiteral("nurevo_SET.ini"), QStringLiteral("No space left")},
                 {QStringLiteral("nurevo_KAKO.txt"), QStringLiteral("No space left")}};
+    boxes.answers = {MessageBoxes::Ok};
     exits->SaveAllAndEnd(Exits::Origin::User);
     // The journal stays for the next start to recover from.
     EXPECT_EQ(log, (QStringList{"stop", "hideHistory", "journal", "write", "hideAll", "release", "end 1 tray off"}));
@@ -135,6 +136,7 @@ TEST_F(ExitsTest, FromOutsideFailuresGoToStandardErrorOnly)
 TEST_F(ExitsTest, AnEndRequestedWhileTheFailureMessageIsOpenEndsAtOnce)
 {
     failures = {{QStringLiteral("nurevo_SET.ini"), QStringLiteral("x")}};
+    boxes.answers = {MessageBoxes::Ok};
     boxes.whileOpen = [this] { exits->SaveAllAndEnd(Exits::Origin::Outside); };
     exits->SaveAllAndEnd(Exits::Origin::User);
     EXPECT_EQ(log.count(QStringLiteral("write")), 1);
@@ -144,7 +146,7 @@ TEST_F(ExitsTest, AnEndRequestedWhileTheFailureMessageIsOpenEndsAtOnce)
 
 TEST_F(ExitsTest, ExitWithoutSavingAsksAndCancelHidesTheMainWindow)
 {
-    boxes.answers = {MessageBoxes::Cancel};
+    boxes.answers = {MessageBoxes::Cancel, MessageBoxes::Ok};
     exits->exitWithoutSaving();
     EXPECT_EQ(log, QStringList{"hideMain"});
     ASSERT_EQ(boxes.shown.size(), 1u);

@@ -199,7 +199,7 @@ TEST_F(HistoryOpsTest, EditShowsTheSelectedEntryAndSetsEditOK)
 TEST_F(HistoryOpsTest, ClearAllAsksItsQuestionAndStoresTheAnswer)
 {
     prepare(list({"a"}), 0);
-    f.fakes.boxes.answers = {MessageBoxes::Cancel};
+    f.fakes.boxes.answers = {MessageBoxes::Cancel, MessageBoxes::Ok};
     ops.HistoryClearAll();
     ASSERT_EQ(f.fakes.boxes.shown.size(), 1u);
     EXPECT_EQ(f.fakes.boxes.shown[0].text,
@@ -216,6 +216,7 @@ TEST_F(HistoryOpsTest, ClearAllAsksItsQuestionAndStoresTheAnswer)
 TEST_F(HistoryOpsTest, AfterClearAllTheUnchangedClipboardIsNotRecordedAgain)
 {
     prepare(list({"a", "b"}), 0);
+    f.fakes.boxes.answers = {MessageBoxes::Ok};
     ops.HistoryClearAll();
     clip.copyFromOutside(QStringLiteral("a"));
     QCoreApplication::processEvents();

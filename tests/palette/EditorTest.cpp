@@ -342,6 +342,7 @@ TEST_F(EditorTest, WriteFailureShowsTheMessageOnceAndRestoresTheDirectory)
     QTemporaryDir elsewhere;
     dialogs.answer = elsewhere.filePath(QStringLiteral("no/such/folder/x.txt"));
     dialogs.wanderTo = elsewhere.path();
+    fakes.boxes.answers = {MessageBoxes::Ok};
     editor::exportText(s, nullptr, QStringLiteral("text"));
     ASSERT_EQ(fakes.boxes.shown.size(), 1u);
     EXPECT_EQ(fakes.boxes.shown[0].text, QStringLiteral("何らかのエラーで保存に失敗しました（泣）ごめんね．．．"));

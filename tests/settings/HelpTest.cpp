@@ -144,6 +144,7 @@ TEST_F(HelpTest, TheCloseBoxEndsTheShowingToo)
 TEST_F(HelpTest, AboutBoxShowsTheVersionAndTheCurrentFolder)
 {
     app->StartUp();
+    fakes.boxes.answers = {MessageBoxes::Ok};
     app->mnuTray()->findChild<QAction*>(QStringLiteral("mnuVER"))->trigger();
     ASSERT_EQ(fakes.boxes.shown.size(), 1U);
     EXPECT_EQ(fakes.boxes.shown[0].style, 64);

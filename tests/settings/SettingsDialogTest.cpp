@@ -183,6 +183,9 @@ TEST_P(LimitTest, FiveToNinetyNineFromTheLeadingNumber)
 {
     const LimitRow& row = GetParam();
     s().settings.rireki_MAX = QString::fromLatin1(row.text);
+    if (!row.accepted) {
+        fakes.boxes.answers = {MessageBoxes::Ok};
+    }
     dialog()->showModel();
     dialog()->b_OK->click();
     if (row.accepted) {
@@ -255,6 +258,7 @@ TEST_F(SettingsDialogTest, TheHeightFollowsTheChosenOptionOnConfirmOnly)
 
 TEST_F(SettingsDialogTest, CloseBoxAndEscConfirmAndStayWhenTheLimitIsWrong)
 {
+    fakes.boxes.answers = {MessageBoxes::Ok, MessageBoxes::Ok};
     whileOpen([this](SettingsDialog* d) {
         d->rireki_MAX->setText(QStringLiteral("4"));
         d->close();
@@ -310,6 +314,7 @@ TEST_F(SettingsDialogTest, TypedCharactersDigitsAndBackspaceOnlyAtMostTwo)
         QApplication::clipboard()->setText(QStringLiteral("1abc"));
         box->paste();
         EXPECT_EQ(s().settings.rireki_MAX, QStringLiteral("1a"));
+        fakes.boxes.answers = {MessageBoxes::Ok};
         d->b_OK->click();
         EXPECT_TRUE(d->isVisible());
     });

@@ -1,5 +1,33 @@
 #include "Fakes.h"
 
+#include <QtGlobal>
+
+#include <utility>
+
+namespace fakes {
+namespace {
+
+void endProcess(const QString& message)
+{
+    qFatal("%s", qPrintable(message));
+}
+
+FailureHandler s_handler = &endProcess;
+
+} // namespace
+
+void setFailureHandler(FailureHandler handler)
+{
+    s_handler = handler ? handler : &endProcess;
+}
+
+void unscripted(const QString& what, const QString& asked)
+{
+    s_handler(QStringLiteral("unscripted %1: \"%2\"").arg(what, asked));
+}
+
+} // namespace fakes
+
 Clipboard::Read FakeClipboard::readText(Secrets secrets)
 {
     ++reads;
@@ -54,7 +82,8 @@ int FakeMessageBoxes::show(const QString& text, int style, const QString& title)
         whileOpen();
     }
     if (answers.empty()) {
-        return Ok;
+        fakes::unscripted(QStringLiteral("message box (style %1)").arg(style), text);
+        return Cancel;
     }
     const int a = answers.front();
     answers.pop_front();
@@ -67,7 +96,11 @@ QString FakeFileDialogs::saveFileName(QWidget*, const QString& dir, const QStrin
     lastDir = dir;
     lastName = name;
     lastFilter = filter;
-    return nextSave;
+    if (!nextSave) {
+        fakes::unscripted(QStringLiteral("save dialog"), name);
+        return QString();
+    }
+    return *std::exchange(nextSave, std::nullopt);
 }
 
 QString FakeFileDialogs::openFileName(QWidget*, const QString& dir, const QString& name, const QString& filter)
@@ -76,5 +109,9 @@ QString FakeFileDialogs::openFileName(QWidget*, const QString& dir, const QStrin
     lastDir = dir;
     lastName = name;
     lastFilter = filter;
-    return nextOpen;
+    if (!nextOpen) {
+        fakes::unscripted(QStringLiteral("open dialog"), name);
+        return QString();
+    }
+    return *std::exchange(nextOpen, std::nullopt);
 }

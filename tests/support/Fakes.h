@@ -17,6 +17,17 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
+
+// A question to a fake that the test did not script (a message box, a file
+// dialog, the editor) fails the running test with what was asked, instead of
+// getting a silent default answer. GoogleTest and Qt Test binaries install
+// their own way to fail; without one the process ends with the message.
+namespace fakes {
+using FailureHandler = void (*)(const QString& message);
+void setFailureHandler(FailureHandler handler);
+void unscripted(const QString& what, const QString& asked);
+} // namespace fakes
 
 // An in-memory clipboard. `changed` is emitted synchronously as Qt does.
 class FakeClipboard : public Clipboard
@@ -61,7 +72,7 @@ public:
         QString title;
     };
     std::vector<Shown> shown;
-    std::deque<int> answers; // next answers; OK when none is queued
+    std::deque<int> answers; // the next boxes' answers; a box beyond them fails the test
     std::function<void()> whileOpen;
 
     int show(const QString& text, int style, const QString& title = QString()) override;
@@ -105,11 +116,12 @@ public:
     void sleep(int ms) override { sleeps << ms; }
 };
 
+// Each scripted answer serves one dialog; an empty text is the user's cancel.
 class FakeFileDialogs : public FileDialogs
 {
 public:
-    QString nextSave;
-    QString nextOpen;
+    std::optional<QString> nextSave;
+    std::optional<QString> nextOpen;
     QString lastDir;
     QString lastName;
     QString lastFilter;
@@ -148,7 +160,8 @@ struct FakeSession
 };
 
 // The services one unit asks of others, as recorders: each call is logged by
-// its name, and the editor answers as `editor` says (Cancel when it is empty).
+// its name, and the editor answers as `editor` says (the test fails when it
+// opens and nobody scripted it).
 struct FakeServices : EditorService,
                       HistoryWindowService,
                       DateWindowService,
@@ -164,7 +177,11 @@ struct FakeServices : EditorService,
     bool ShowEditor(QString& text) override
     {
         log << QStringLiteral("editor");
-        return editor ? editor(text) : false;
+        if (!editor) {
+            fakes::unscripted(QStringLiteral("editor"), text);
+            return false;
+        }
+        return editor(text);
     }
     void ToggleHistory() override { log << QStringLiteral("toggleHistory"); }
     void CloseHistory() override { log << QStringLiteral("hideHistory"); }

@@ -1,3 +1,5 @@
+#include "Fakes.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The icon lives in the static library's resources.
     Q_INIT_RESOURCE(resources);
+    fakes::setFailureHandler([](const QString& message) { ADD_FAILURE() << message.toStdString(); });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
