@@ -1,9 +1,15 @@
 """A private X desktop for end-to-end runs of the real binary.
 
 Each test case gets its own Xvfb display with a window manager (openbox) and a
-tray host (trayer), a fresh data folder, and the real clipboard through xclip
-and the clipowner helper. Nothing here looks inside the program: what a test
-checks is what a user sees (window titles, the tray, what pastes) or the files.
+tray host (trayer), a session bus of its own, a fresh data folder, and the real
+clipboard through xclip and the clipowner helper. Nothing here looks inside the
+program: what a test checks is what a user sees (window titles, the tray, what
+pastes) or the files.
+
+Everything a desktop starts carries its mark in the environment, and closing
+the desktop ends every process with that mark, also those started on its behalf
+(the accessibility bus and registry that D-Bus activates), so a run leaves
+nothing behind.
 """
 
 import os
@@ -18,6 +24,7 @@ BUILD = os.environ.get("NUREVO_BUILD", os.path.join(os.path.dirname(__file__), "
 NUREVO = os.path.abspath(os.path.join(BUILD, "nurevo"))
 CLIPOWNER = os.path.abspath(os.path.join(BUILD, "clipowner"))
 SCREEN = (1280, 1024)
+MARK = "NUREVO_E2E_DESKTOP"
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
@@ -44,6 +51,7 @@ class Desktop:
     def __init__(self, tray=True, wm=True, a11y=False):
         self.procs = []
         self.files = []
+        self.bus_pid = None
         self.tmp = tempfile.mkdtemp(prefix="nurevo-e2e-")
         self.env = dict(os.environ)
         for k in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"):
@@ -51,22 +59,28 @@ class Desktop:
         runtime = os.path.join(self.tmp, "runtime")
         os.makedirs(runtime, mode=0o700)
         self.env.update({"QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": runtime, "TZ": "Asia/Tokyo",
-                         "LANG": "ja_JP.UTF-8", "LC_ALL": "C.UTF-8", "HOME": self.tmp})
-        self._start_x()
-        if a11y:
-            self._start_a11y()
-        if wm:
-            self._spawn(["openbox", "--sm-disable"])
-        if tray:
-            self._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                         "--width", "200", "--height", "24", "--SetDockType", "true"])
-            wait_for(lambda: self.x(["xdotool", "search", "--classname", "panel"], check=False).strip(),
-                     what="the tray host")
+                         "LANG": "ja_JP.UTF-8", "LC_ALL": "C.UTF-8", "HOME": self.tmp, MARK: self.tmp})
+        try:
+            self._start_x()
+            # Without a bus of its own, a program on this display would autolaunch one that outlives it.
+            self._start_bus()
+            if a11y:
+                self._start_a11y()
+            if wm:
+                self._spawn(["openbox", "--sm-disable"])
+            if tray:
+                self._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                             "--width", "200", "--height", "24", "--SetDockType", "true"])
+                wait_for(lambda: self.x(["xdotool", "search", "--classname", "panel"], check=False).strip(),
+                         what="the tray host")
+        except BaseException:
+            self.close()
+            raise
 
     def _start_x(self):
         r, w = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=(w,), env=self.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""
@@ -80,11 +94,13 @@ class Desktop:
         self.display = ":" + number.decode().strip()
         self.env["DISPLAY"] = self.display
 
-    def _start_a11y(self):
+    def _start_bus(self):
         out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
-                             env=self.env, capture_output=True, text=True, timeout=20).stdout.split()
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
+                             env=self.env, capture_output=True, text=True, timeout=20, check=True).stdout.split()
         self.bus_pid = int(out[1])
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
+
+    def _start_a11y(self):
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["QT_ACCESSIBILITY"] = "1"
         self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
@@ -193,11 +209,6 @@ class Desktop:
     def close(self):
         for f in self.files:
             f.close()
-        if getattr(self, "bus_pid", None):
-            try:
-                os.kill(self.bus_pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
         for p in reversed(self.procs):
             if p.poll() is None:
                 try:
@@ -208,7 +219,51 @@ class Desktop:
                     p.wait(timeout=5)
                 except subprocess.TimeoutExpired:
                     pass
+        if self.bus_pid:
+            try:
+                os.kill(self.bus_pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self._end_marked()
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def marked(self):
+        """The processes that carry this desktop's mark: what it started, and what was started for it."""
+        mark = f"{MARK}={self.tmp}".encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:  # gone meanwhile, or not ours to read
+                pass
+        return found
+
+    def _end_marked(self):
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            left = self.marked()
+            # A zombie keeps its entry until its parent reaps it; it runs no more.
+            left = [pid for pid in left if not _is_zombie(pid)]
+            if not left:
+                return
+            for pid in left:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            time.sleep(0.05)
+
+
+def _is_zombie(pid):
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            return f.read().rsplit(b")", 1)[1].split()[0] == b"Z"
+    except (OSError, IndexError):
+        return True
 
 
 class Nurevo:
