@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DNUREVO_WERROR=$(if $(CI),ON,OFF)
 
-.PHONY: deps configure build run test e2e bench fuzz install clean screenshots
+.PHONY: deps configure build run test test-layers test-unit test-e2e test-asan e2e bench fuzz install clean screenshots
 
 deps:
 	@bash scripts/install-deps
@@ -18,11 +18,50 @@ build: configure
 run: build
 	cd $(CURDIR) && ./$(BUILD)/nurevo
 
+# The test stages, one after the other, each with its own summary; all of them
+# run, and `make test` fails when any of them did.
+STAGES := test-layers test-unit test-e2e test-asan
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@failed=""; \
+	for stage in $(STAGES); do \
+	  echo; echo "======== $$stage"; \
+	  if $(MAKE) --no-print-directory $$stage; then echo "======== $$stage: passed"; \
+	  else echo "======== $$stage: FAILED"; failed="$$failed $$stage"; fi; \
+	done; \
+	echo; \
+	if [ -n "$$failed" ]; then echo "make test: failed:$$failed"; exit 1; fi; \
+	echo "make test: every stage passed"
 
-e2e: build
-	cd $(BUILD) && ctest --output-on-failure -L e2e
+# The include layers of src/, when the checker is there.
+test-layers:
+	@if [ -e scripts/check-layers ]; then ./scripts/check-layers; \
+	else echo "scripts/check-layers is not there yet: no layer check"; fi
+
+# Unit and widget tests: everything that is not end-to-end.
+test-unit: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE '^e2e$$'
+
+# The real binary on private desktops.
+test-e2e: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L '^e2e$$'
+
+e2e: test-e2e
+
+# The unit and widget tests again, built with AddressSanitizer and UBSan in a
+# build of their own. Any report fails its test. Warnings are the main build's
+# business: the instrumented code draws false ones. The limits are tripled for
+# the slower code. Leaks are read with whole stacks (slower), so that the few
+# kept on purpose (tests/support/lsan.supp) are told apart by where they come from.
+ASAN_BUILD ?= $(BUILD)-asan
+SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+export ASAN_OPTIONS ?= detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0
+test-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DNUREVO_WERROR=OFF -DNUREVO_TEST_TIMEOUT_SCALE=3 \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target nurevo_unit_tests
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE '^e2e$$'
 
 bench: build
 	bash bench/run.sh $(BUILD)
@@ -42,4 +81,4 @@ install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)
