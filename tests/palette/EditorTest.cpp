@@ -392,6 +392,7 @@ TEST_F(EditorTest, AnExportCutByAFileSizeLimitIsReportedAndKeepsTheOldFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old memo\r\n");
     }
+    fakes.boxes.answers = {MessageBoxes::Ok};
     {
         FileSizeCap cap(4096);
         editor::exportText(s, nullptr, QString(5000, QLatin1Char('x')));
