@@ -155,6 +155,7 @@ void AlarmClock::endNotification()
     // The minutes-ahead alarm rings once, whichever row rang.
     m_session.alarm.Check1[0] = 0;
     st.AlarmOn = m_session.alarm.anyDailyChecked();
+    m_session.alarm.markChanged();
     refreshCaption();
     if (st.answer.value() == QLatin1String("cmd2")) {
         m_session.sound.stop();

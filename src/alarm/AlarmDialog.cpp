@@ -102,6 +102,7 @@ AlarmDialog::AlarmDialog(Session& session, AlarmCheckService& check, QWidget* pa
         connect(box, &QCheckBox::toggled, this, [this, i](bool on) {
             if (!m_loading) {
                 m_session.alarm.Check1[i] = on ? 1 : 0;
+                m_session.alarm.markChanged();
             }
         });
         Check1[i] = box;
@@ -118,6 +119,7 @@ AlarmDialog::AlarmDialog(Session& session, AlarmCheckService& check, QWidget* pa
     connect(Combo1, &QComboBox::editTextChanged, this, [this](const QString& t) {
         if (!m_loading) {
             m_session.alarm.Combo1 = t;
+            m_session.alarm.markChanged();
         }
     });
     Label5 = label(this, QStringLiteral("Label5"), QStringLiteral("分後"), 2700, 1320, 555, 195);
@@ -143,6 +145,7 @@ AlarmDialog::AlarmDialog(Session& session, AlarmCheckService& check, QWidget* pa
     connect(wav_NAME, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!m_loading) {
             m_session.alarm.wav_NAME = t;
+            m_session.alarm.markChanged();
         }
     });
     Wav_OPEN = new QPushButton(QStringLiteral("…"), Frame1);
@@ -200,6 +203,7 @@ QLineEdit* AlarmDialog::timeBox(const QString& name, int left, int top)
     connect(box, &QLineEdit::textChanged, this, [this, hour, row](const QString& t) {
         if (!m_loading) {
             (hour ? m_session.alarm.Text1 : m_session.alarm.Text2)[row] = t;
+            m_session.alarm.markChanged();
         }
     });
     return box;
@@ -276,6 +280,7 @@ void AlarmDialog::OpenAlarmSettings()
     m_session.alarm.Combo1 = QStringLiteral("3");
     // A pending minutes-ahead alarm is dropped unless the user checks it again.
     m_session.alarm.Check1[0] = 0;
+    m_session.alarm.markChanged();
     showModel();
     Combo1->setCurrentIndex(0);
     Timer2->start();

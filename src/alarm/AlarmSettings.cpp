@@ -101,6 +101,8 @@ QString AlarmSettings::errorTitle()
 bool AlarmSettings::ApplyAlarmSettings(Session& session)
 {
     const std::optional<Error> error = applyRows(session.state, session.alarm, session.clock.now());
+    // Also a failed check applied the rows before the faulty one.
+    session.alarm.markChanged();
     if (error) {
         session.messageBox(errorText(*error), ErrorStyle, errorTitle());
         return false;
@@ -122,6 +124,7 @@ void AlarmSettings::ChooseWave(Session& session, QWidget* parent)
     // Kept as chosen: file names are case-sensitive here.
     if (!chosen.isEmpty()) {
         session.alarm.wav_NAME = chosen;
+        session.alarm.markChanged();
     }
     QDir::setCurrent(remembered);
 }

@@ -5,6 +5,8 @@
 #include "files/Journal.h"
 #include "files/SafeFile.h"
 #include "files/WindowPlaces.h"
+#include "history/HistoryWindow.h"
+#include "palette/MainWindow.h"
 
 #include <QTimer>
 
@@ -18,7 +20,7 @@ QString recoveredMessage()
 
 } // namespace
 
-DataStore::DataStore(Session& session, QWidget& main, QWidget& history, MainHeightService& mainHeight,
+DataStore::DataStore(Session& session, MainWindow& main, HistoryWindow& history, MainHeightService& mainHeight,
                      QObject* parent)
     : QObject(parent)
     , m_session(session)
@@ -27,6 +29,9 @@ DataStore::DataStore(Session& session, QWidget& main, QWidget& history, MainHeig
     , m_mainHeight(mainHeight)
     , m_journal(new Journal(session, [this] { return windows(); }, this))
 {
+    // The two windows whose places the settings file stores.
+    connect(&main, &MainWindow::moved, m_journal, &Journal::markDirty);
+    connect(&history, &HistoryWindow::moved, m_journal, &Journal::markDirty);
 }
 
 settingsfile::Windows DataStore::windows() const

@@ -6,8 +6,9 @@
 
 #include <QObject>
 
+class HistoryWindow;
 class Journal;
-class QWidget;
+class MainWindow;
 class Session;
 
 // The three data files and the recovery journal for the running program:
@@ -16,7 +17,7 @@ class Session;
 class DataStore : public QObject, public JournalService
 {
 public:
-    DataStore(Session& session, QWidget& main, QWidget& history, MainHeightService& mainHeight,
+    DataStore(Session& session, MainWindow& main, HistoryWindow& history, MainHeightService& mainHeight,
               QObject* parent = nullptr);
 
     /** Reads the palette, settings and history files, in that order. */
@@ -33,8 +34,8 @@ private:
     settingsfile::Windows windows() const;
 
     Session& m_session;
-    QWidget& m_main;
-    QWidget& m_history;
+    MainWindow& m_main;
+    HistoryWindow& m_history;
     MainHeightService& m_mainHeight;
     Journal* m_journal;
     bool m_recovered = false;

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <array>
 
 // The values the alarm dialog's controls hold for the whole run: the enable
 // boxes, hour and minute fields of rows 0..5, the minutes list text and the
-// WAVE path. The settings file stores rows 1..5 and the path.
-struct AlarmRows
+// WAVE path. The settings file stores rows 1..5 and the path. Whoever changes
+// the rows (or the alarm times and AlarmOn beside them) says so with markChanged().
+class AlarmRows : public QObject
 {
+    Q_OBJECT
+public:
     static constexpr int Count = 6;
 
     std::array<int, Count> Check1{};
@@ -26,4 +30,9 @@ struct AlarmRows
         }
         return false;
     }
+
+    void markChanged() { Q_EMIT changed(); }
+
+Q_SIGNALS:
+    void changed();
 };

@@ -6,15 +6,15 @@
 #include <optional>
 
 #include "core/Answer.h"
+#include "core/ButtonTexts.h"
 
 // The program-wide state record. Every field starts at 0, false or empty.
 struct AppState
 {
-    static constexpr int ButtonCount = 40;
+    static constexpr int ButtonCount = ButtonTexts::Count;
     static constexpr int AlarmRowCount = 6;
 
-    // Index 1..40 = button + (set - 1) * 10; index 0 is unused.
-    std::array<QString, ButtonCount + 1> ButtonText;
+    ButtonTexts ButtonText;
     // "hh:nn:ss"; row 0 is the minutes-ahead alarm, rows 1..5 the daily ones.
     std::array<QString, AlarmRowCount> AlarmTime;
     bool AlarmOn = false;

@@ -8,7 +8,8 @@ namespace datafiles {
 
 void loadAll(Session& session, const settingsfile::Effects& effects)
 {
-    palettefile::load(palettefile::FileName, session.state.ButtonText);
+    palettefile::load(palettefile::FileName, session.state.ButtonText.edit());
+    session.state.ButtonText.markChanged();
     settingsfile::load(settingsfile::FileName, session, effects);
     historyfile::load(historyfile::FileName, session.history,
                       historyfile::readLimit(session.state, session.settings));
@@ -18,7 +19,7 @@ QList<FileFailure> saveAll(const Session& session, const settingsfile::Windows& 
 {
     QList<FileFailure> failures;
     QString error;
-    if (!palettefile::save(palettefile::FileName, session.state.ButtonText, &error)) {
+    if (!palettefile::save(palettefile::FileName, session.state.ButtonText.all(), &error)) {
         failures.append({palettefile::FileName, error});
     }
     if (!settingsfile::save(settingsfile::FileName, session, windows, &error)) {

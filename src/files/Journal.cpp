@@ -7,13 +7,10 @@
 #include "files/TextFile.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QFileInfo>
-#include <QWidget>
 
 Q_LOGGING_CATEGORY(lcJournal, "nurevo.journal")
 
@@ -77,7 +74,7 @@ QString Journal::fileName()
 
 Journal::Texts Journal::texts(const Session& session, const settingsfile::Windows& windows)
 {
-    return {palettefile::format(session.state.ButtonText), settingsfile::format(session, windows),
+    return {palettefile::format(session.state.ButtonText.all()), settingsfile::format(session, windows),
             historyfile::format(session.history.items())};
 }
 
@@ -105,7 +102,8 @@ bool Journal::restore(const QByteArray& data, Session& session, const settingsfi
     }
     QBuffer palette(&parts[0]);
     palette.open(QIODevice::ReadOnly);
-    palettefile::read(palette, session.state.ButtonText);
+    palettefile::read(palette, session.state.ButtonText.edit());
+    session.state.ButtonText.markChanged();
     QBuffer settings(&parts[1]);
     settings.open(QIODevice::ReadOnly);
     settingsfile::read(settings, session, effects);
@@ -129,6 +127,9 @@ Journal::Journal(Session& session, std::function<settingsfile::Windows()> window
         m_historyChanged = true;
         markDirty();
     });
+    connect(&m_session.state.ButtonText, &ButtonTexts::changed, this, &Journal::markDirty);
+    connect(&m_session.settings, &Settings::changed, this, &Journal::markDirty);
+    connect(&m_session.alarm, &AlarmRows::changed, this, &Journal::markDirty);
 }
 
 void Journal::start()
@@ -136,18 +137,12 @@ void Journal::start()
     // The data folder of this run, whatever a file dialog does to the current directory later.
     m_path = QDir::current().absoluteFilePath(fileName());
     m_running = true;
-    // Snippets, options, alarms and window places change only through the
-    // user's hands: any input to our windows may have changed one of them.
-    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void Journal::stop()
 {
     m_running = false;
     m_timer.stop();
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        app->removeEventFilter(this);
-    }
 }
 
 void Journal::markDirty()
@@ -157,30 +152,12 @@ void Journal::markDirty()
     }
 }
 
-bool Journal::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonRelease:
-    case QEvent::KeyRelease:
-        markDirty();
-        break;
-    case QEvent::Move:
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
-            markDirty();
-        }
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 void Journal::writeNow()
 {
     const settingsfile::Windows windows = m_windows ? m_windows() : settingsfile::Windows();
-    // A large history is formatted again only when it changed: any click marks
-    // the journal, and most clicks change nothing in it.
-    Texts now{palettefile::format(m_session.state.ButtonText), settingsfile::format(m_session, windows),
+    // A large history is formatted again only when it changed: a snippet or an
+    // option marks the journal too, and leaves the history as it was.
+    Texts now{palettefile::format(m_session.state.ButtonText.all()), settingsfile::format(m_session, windows),
               m_historyChanged ? historyfile::format(m_session.history.items()) : m_written[2]};
     m_historyChanged = false;
     if (now == m_written && !m_failed->load()) {

@@ -41,7 +41,8 @@ public:
 
     Journal(Session& session, std::function<settingsfile::Windows()> windows, QObject* parent = nullptr);
 
-    /** Starts writing after changes; user input and history changes count. */
+    /** Starts writing after changes: the models say when they change, the App
+     *  when a window whose place is stored moved. */
     void start();
     void stop();
     /** Something may have changed: write within about a second. */
@@ -53,9 +54,6 @@ public:
     void waitForWrites();
     /** Removes the journal file. */
     void remove();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Session& m_session;

@@ -228,6 +228,8 @@ void read(QIODevice& device, Session& session, const Effects& effects)
     }
     Reader reader(text);
     readAll(reader, session, effects);
+    session.settings.markChanged();
+    session.alarm.markChanged();
 }
 
 bool write(QIODevice& device, const Session& session, const Windows& windows, QString* error)

@@ -232,6 +232,12 @@ bool HistoryWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void HistoryWindow::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    Q_EMIT moved();
+}
+
 void HistoryWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);

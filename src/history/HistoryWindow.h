@@ -38,9 +38,14 @@ public:
     /** Esc and the cancel button: CloseHistory, never a plain hide. */
     void reject() override;
 
+Q_SIGNALS:
+    /** The window moved; its place is stored at exit. */
+    void moved();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -66,12 +66,15 @@ Q_SIGNALS:
     void backgroundMouseMoved();
     /** The close box or the system menu asked to close the window. */
     void closeBoxPressed();
+    /** The window moved; its place is stored at exit. */
+    void moved();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     std::array<QPushButton*, setbuttons::Count> m_seting{};

@@ -43,7 +43,7 @@ void SnippetPalette::store(int button, const QString& text)
     if (n < 1 || n > AppState::ButtonCount) {
         return;
     }
-    m_session.state.ButtonText.at(n) = text;
+    m_session.state.ButtonText.set(n, text);
     m_view.setCommandCaption(button, text::leftChars(text, CaptionChars));
 }
 

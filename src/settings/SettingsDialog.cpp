@@ -99,6 +99,7 @@ SettingsDialog::SettingsDialog(Session& session, MainHeightService& mainHeight, 
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
         if (!m_loading) {
             m_session.settings.Option1 = on;
+            m_session.settings.markChanged();
         }
     });
 
@@ -117,6 +118,7 @@ SettingsDialog::SettingsDialog(Session& session, MainHeightService& mainHeight, 
     connect(rireki_MAX, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_loading) {
             m_session.settings.rireki_MAX = text;
+            m_session.settings.markChanged();
         }
     });
 
@@ -143,6 +145,7 @@ QCheckBox* SettingsDialog::checkBox(const char* name, const QString& caption, in
     connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
         if (!m_loading) {
             m_session.settings.*field = on ? 1 : 0;
+            m_session.settings.markChanged();
         }
     });
     m_checks.emplace_back(box, field);

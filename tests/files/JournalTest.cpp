@@ -2,18 +2,22 @@
 
 #include "Fakes.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 void fill(Session& s)
 {
-    s.state.ButtonText[1] = QStringLiteral("(^_^)");
-    s.state.ButtonText[40] = QStringLiteral("二行の\r\n定型文😀");
+    s.state.ButtonText.set(1, QStringLiteral("(^_^)"));
+    s.state.ButtonText.set(40, QStringLiteral("二行の\r\n定型文😀"));
     s.settings.rireki_MAX = QStringLiteral("20");
     s.state.RirekiMax = 20;
     s.settings.Right_CHK = 1;
@@ -68,7 +72,7 @@ void expectJournalOf(Session& session, Journal& journal)
         EXPECT_EQ(written.readAll(), Journal::container(Journal::texts(session, settingsfile::Windows())));
     };
     expectSnapshot();
-    session.state.ButtonText[3] = QStringLiteral("定型文");
+    session.state.ButtonText.set(3, QStringLiteral("定型文"));
     journal.writeNow();
     journal.waitForWrites();
     expectSnapshot();
@@ -122,5 +126,48 @@ TEST(Journal, AWriteThatFailedIsMadeAgainWithTheSameContents)
     QDir::setCurrent(old);
 }
 
+// Each model says when it changed, and the journal is written about a second
+// later with no input event in between.
+TEST(Journal, FollowsEachModelsChanges)
+{
+    const std::pair<const char*, std::function<void(Session&)>> changes[] = {
+        {"snippet", [](Session& s) { s.state.ButtonText.set(7, QStringLiteral("新しい定型文")); }},
+        {"option", [](Session& s) {
+             s.settings.W_temae_CHK = 1;
+             s.settings.markChanged();
+         }},
+        {"alarm", [](Session& s) {
+             s.alarm.wav_NAME = QStringLiteral("/sounds/鐘.wav");
+             s.alarm.markChanged();
+         }},
+        {"history", [](Session& s) { s.history.insert(0, QStringLiteral("新しい履歴")); }},
+    };
+    for (const auto& [name, change] : changes) {
+        QTemporaryDir dir;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        FakeSession f;
+        Journal journal(f.session, [] { return settingsfile::Windows(); });
+        journal.start();
+        journal.writeNow();
+        journal.waitForWrites();
+        const QByteArray before = Journal::container(Journal::texts(f.session, settingsfile::Windows()));
+        change(f.session);
+        const QByteArray after = Journal::container(Journal::texts(f.session, settingsfile::Windows()));
+        EXPECT_NE(after, before) << name;
+        QElapsedTimer waited;
+        waited.start();
+        QByteArray written;
+        while (written != after && waited.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            journal.waitForWrites();
+            QFile file(Journal::fileName());
+            written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+        EXPECT_EQ(written, after) << name;
+        journal.remove();
+        QDir::setCurrent(old);
+    }
+}
 
 } // namespace

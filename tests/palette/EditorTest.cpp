@@ -410,7 +410,7 @@ TEST_F(EditorTest, ShiftLeftOnASnippetThroughTheRealEditor)
     FakeServices services;
     auto* controls = new PaletteControls(s, window, *new EntryEditor(s, &window), services);
     s.state.SetNo = 1;
-    s.state.ButtonText[4] = QStringLiteral("old");
+    s.state.ButtonText.set(4, QStringLiteral("old"));
     controls->RefreshButtons();
 
     auto edit = [&](const std::function<void(EditorForm&)>& action) {

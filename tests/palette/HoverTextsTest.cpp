@@ -58,8 +58,8 @@ protected:
         Session& s = fs.session;
         s.settings.rireki_MAX = QStringLiteral("50");
         s.state.SetNo = 1;
-        s.state.ButtonText[3] = QStringLiteral("(^_^)");
-        s.state.ButtonText[10] = QStringLiteral("a\r\nb😀c");
+        s.state.ButtonText.set(3, QStringLiteral("(^_^)"));
+        s.state.ButtonText.set(10, QStringLiteral("a\r\nb😀c"));
         s.nowAgo.setNow(QStringLiteral("今の<b>内容</b>"));
         s.nowAgo.setAgo(QStringLiteral("前の\r\n内容"));
     }
@@ -78,8 +78,8 @@ TEST(HoverTexts, CommandDescribesTheEntryOfTheCurrentSet)
 {
     FakeSession fs;
     Session& s = fs.session;
-    s.state.ButtonText[3] = QStringLiteral("一組目");
-    s.state.ButtonText[23] = QStringLiteral("三組目");
+    s.state.ButtonText.set(3, QStringLiteral("一組目"));
+    s.state.ButtonText.set(23, QStringLiteral("三組目"));
     s.state.SetNo = 3;
     EXPECT_EQ(hover::text(Target::Command, 3, s, nov14), QStringLiteral("3】 3文字 ：三組目"));
 }

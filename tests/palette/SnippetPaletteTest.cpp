@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         for (int n = 1; n <= 40; ++n) {
-            s.state.ButtonText[n] = QStringLiteral("snip%1").arg(n);
+            s.state.ButtonText.set(n, QStringLiteral("snip%1").arg(n));
         }
         s.state.SetNo = 1;
         controls->RefreshButtons();
@@ -68,9 +68,9 @@ protected:
 
 TEST_F(PaletteTest, RefreshButtonsCaptionsTheFirstEightCharactersOfTheCurrentSet)
 {
-    s.state.ButtonText[11] = QStringLiteral("a&bcdefghij");
-    s.state.ButtonText[12] = QStringLiteral("😀😀😀😀😀😀😀😀😀");
-    s.state.ButtonText[13] = QString();
+    s.state.ButtonText.set(11, QStringLiteral("a&bcdefghij"));
+    s.state.ButtonText.set(12, QStringLiteral("😀😀😀😀😀😀😀😀😀"));
+    s.state.ButtonText.set(13, QString());
     s.state.SetNo = 2;
     controls->RefreshButtons();
     // The ampersand reaches the caption unchanged: the button makes it an access key.
@@ -91,7 +91,7 @@ TEST_F(PaletteTest, ClickPutsTheSnippetAloneOnTheClipboardInOneChange)
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(s.state.MenuButton, 3);
 
-    s.state.ButtonText[4].clear();
+    s.state.ButtonText.set(4, QString());
     command(4)->click();
     EXPECT_EQ(clip.text, QString());
 }
@@ -292,7 +292,7 @@ TEST_F(PaletteTest, MovingAcrossTheSetButtonsShowsEachSetInTurn)
     // Off to the background and back onto the set entered last: nothing changes.
     mouse::move(&window, QPoint(185, 8));
     EXPECT_EQ(strip(), QString());
-    s.state.ButtonText[31] = QStringLiteral("changed");
+    s.state.ButtonText.set(31, QStringLiteral("changed"));
     mouse::move(seting(4));
     EXPECT_EQ(strip(), QString());
     EXPECT_EQ(command(1)->text(), QStringLiteral("snip31"));
@@ -315,7 +315,7 @@ TEST_F(PaletteTest, ClickingASetButtonSwitchesWithoutTouchingHoverSet)
 
 TEST_F(PaletteTest, HoverWritesTheControlsTextAndTheBackgroundClears)
 {
-    s.state.ButtonText[3] = QStringLiteral("(^_^)");
+    s.state.ButtonText.set(3, QStringLiteral("(^_^)"));
     mouse::move(command(3));
     EXPECT_EQ(strip(), QStringLiteral("3】 5文字 ：(^_^)"));
     s.nowAgo.setNow(QStringLiteral("<i>now</i>"));
@@ -354,7 +354,7 @@ TEST_P(HoverOverControl, WritesItsOwnText)
     s.settings.rireki_MAX = QStringLiteral("50");
     s.nowAgo.setNow(QStringLiteral("今"));
     s.nowAgo.setAgo(QStringLiteral("前"));
-    s.state.ButtonText[3] = QStringLiteral("(^_^)");
+    s.state.ButtonText.set(3, QStringLiteral("(^_^)"));
     auto* w = window.findChild<QWidget*>(QString::fromLatin1(h.name));
     ASSERT_NE(w, nullptr);
     window.setStripText(QStringLiteral("old"));
