@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <functional>
+#include <vector>
+
 namespace settingsfile {
 
 namespace {
@@ -81,78 +84,153 @@ private:
     QString m_value;
 };
 
+// One line of the file. The writer writes `write`; the reader takes the line
+// (a value in write form as a field) and applies it with `read`, where a false
+// return is a fault. Lines without `read` are read and passed over.
+struct Line
+{
+    bool field = false;
+    std::function<QString(const Session&, const Windows&)> write;
+    std::function<bool(const Reader&, Session&, const Effects&)> read;
+};
+
+// The 46 lines in their order: both the reader and the writer walk this.
+std::vector<Line> layout()
+{
+    std::vector<Line> lines;
+    auto fixed = [&lines](const QString& text) { lines.push_back({false, [text](const Session&, const Windows&) { return text; }, {}}); };
+    auto label = [&lines](const QString& text) {
+        lines.push_back({false, [text](const Session&, const Windows&) { return textfile::writeText(text); }, {}});
+    };
+    auto printed = [&lines](auto write, auto read) { lines.push_back({false, write, read}); };
+    auto written = [&lines](auto write, auto read) { lines.push_back({true, write, read}); };
+    auto centred = [](const Session& s) { return Settings::checked(s.settings.NO_Scr_Save_CHK); };
+    auto checkBox = [](int Settings::*field) {
+        return std::make_pair([field](const Session& s, const Windows&) { return QString::number(s.settings.*field); },
+                              [field](const Reader& r, Session& s, const Effects&) {
+                                  return r.checkBox(&(s.settings.*field));
+                              });
+    };
+
+    fixed(Title);
+    fixed(MainXLabel);
+    printed(
+        [centred](const Session& s, const Windows& w) {
+            return textfile::printNumber(position(w.main, true, s.state.MainX, w.screenWidth, centred(s)));
+        },
+        [](const Reader& r, Session& s, const Effects&) { return r.integer(&s.state.MainX); });
+    fixed(MainYLabel);
+    printed(
+        [centred](const Session& s, const Windows& w) {
+            return textfile::printNumber(position(w.main, false, s.state.MainY, w.screenHeight, centred(s)));
+        },
+        [](const Reader& r, Session& s, const Effects&) { return r.integer(&s.state.MainY); });
+    for (int n = 1; n <= 5; ++n) {
+        fixed(alarmLabel(n));
+        printed([n](const Session& s, const Windows&) { return s.state.AlarmTime[n]; },
+                [n](const Reader& r, Session& s, const Effects&) {
+                    s.state.AlarmTime[n] = r.value().isEmpty() ? QStringLiteral("12:00") : r.value();
+                    const auto [hour, minute] = hourAndMinute(s.state.AlarmTime[n]);
+                    s.alarm.Text1[n] = hour;
+                    s.alarm.Text2[n] = minute;
+                    return true;
+                });
+        fixed(AlarmOnLabel);
+        printed([n](const Session& s, const Windows&) { return textfile::printNumber(s.alarm.Check1[n]); },
+                [n](const Reader& r, Session& s, const Effects&) {
+                    if (!r.checkBox(&s.alarm.Check1[n])) {
+                        return false;
+                    }
+                    if (s.alarm.Check1[n] != 0) {
+                        s.state.AlarmOn = true;
+                    }
+                    return true;
+                });
+    }
+    fixed(WaveLabel);
+    printed([](const Session& s, const Windows&) { return s.alarm.wav_NAME; },
+            [](const Reader& r, Session& s, const Effects&) {
+                s.alarm.wav_NAME = r.value();
+                return true;
+            });
+    fixed(supportLine());
+    fixed(ItiranXLabel);
+    printed(
+        [centred](const Session& s, const Windows& w) {
+            return textfile::printNumber(position(w.history, true, s.state.ItiranX, w.screenWidth, centred(s)));
+        },
+        [](const Reader& r, Session& s, const Effects&) { return r.integer(&s.state.ItiranX); });
+    fixed(ItiranYLabel);
+    printed(
+        [centred](const Session& s, const Windows& w) {
+            return textfile::printNumber(position(w.history, false, s.state.ItiranY, w.screenHeight, centred(s)));
+        },
+        [](const Reader& r, Session& s, const Effects& effects) {
+            if (!r.integer(&s.state.ItiranY)) {
+                return false;
+            }
+            // Both places are known now.
+            if (effects.moveMain) {
+                effects.moveMain(s.state.MainX, s.state.MainY);
+            }
+            if (effects.moveHistory) {
+                effects.moveHistory(s.state.ItiranX, s.state.ItiranY);
+            }
+            return true;
+        });
+    label(TemaeLabel);
+    const auto temae = checkBox(&Settings::W_temae_CHK);
+    written(temae.first, temae.second);
+    label(ScrSaveLabel);
+    const auto scrSave = checkBox(&Settings::NO_Scr_Save_CHK);
+    written(scrSave.first, scrSave.second);
+    label(RirekiLabel);
+    written([](const Session& s, const Windows&) { return textfile::writeText(s.settings.rireki_MAX); },
+            [](const Reader& r, Session& s, const Effects&) {
+                const double limit = qMax(0.0, number::value(r.value()));
+                int rounded = 0;
+                if (!number::toInt(limit, &rounded)) {
+                    return false;
+                }
+                s.settings.rireki_MAX = textfile::plainNumber(limit);
+                s.state.RirekiMax = rounded;
+                return true;
+            });
+    label(RightLabel);
+    const auto right = checkBox(&Settings::Right_CHK);
+    written(right.first, right.second);
+    label(OptionLabel);
+    written(
+        [](const Session& s, const Windows&) {
+            return textfile::writeText(s.settings.Option1 ? QStringLiteral("1") : QStringLiteral("2"));
+        },
+        [](const Reader& r, Session& s, const Effects& effects) {
+            s.settings.Option1 = number::value(r.value()) == 1;
+            if (effects.applyMainHeight) {
+                effects.applyMainHeight();
+            }
+            return true;
+        });
+    label(NoHideLabel);
+    const auto noHide = checkBox(&Settings::NoHideRIREKI_CHK);
+    written(noHide.first, noHide.second);
+    label(IconLabel);
+    const auto icon = checkBox(&Settings::icon_MESS_CHK);
+    written(icon.first, icon.second);
+    return lines;
+}
+
 bool readAll(Reader& r, Session& s, const Effects& effects)
 {
-    AppState& st = s.state;
-    Settings& set = s.settings;
-    AlarmRows& alarm = s.alarm;
-    if (!r.line() || !r.line() || !r.line() || !r.integer(&st.MainX)) {
-        return false;
-    }
-    if (!r.line() || !r.line() || !r.integer(&st.MainY)) {
-        return false;
-    }
-    for (int n = 1; n <= 5; ++n) {
-        if (!r.line() || !r.line()) {
+    for (const Line& line : layout()) {
+        if (!(line.field ? r.field() : r.line())) {
             return false;
         }
-        st.AlarmTime[n] = r.value().isEmpty() ? QStringLiteral("12:00") : r.value();
-        const auto [hour, minute] = hourAndMinute(st.AlarmTime[n]);
-        alarm.Text1[n] = hour;
-        alarm.Text2[n] = minute;
-        if (!r.line() || !r.line() || !r.checkBox(&alarm.Check1[n])) {
+        if (line.read && !line.read(r, s, effects)) {
             return false;
         }
-        if (alarm.Check1[n] != 0) {
-            st.AlarmOn = true;
-        }
     }
-    if (!r.line() || !r.line()) {
-        return false;
-    }
-    alarm.wav_NAME = r.value();
-    if (!r.line() || !r.line() || !r.line() || !r.integer(&st.ItiranX)) {
-        return false;
-    }
-    if (!r.line() || !r.line() || !r.integer(&st.ItiranY)) {
-        return false;
-    }
-    if (effects.moveMain) {
-        effects.moveMain(st.MainX, st.MainY);
-    }
-    if (effects.moveHistory) {
-        effects.moveHistory(st.ItiranX, st.ItiranY);
-    }
-    if (!r.line() || !r.field() || !r.checkBox(&set.W_temae_CHK)) {
-        return false;
-    }
-    if (!r.line() || !r.field() || !r.checkBox(&set.NO_Scr_Save_CHK)) {
-        return false;
-    }
-    if (!r.line() || !r.field()) {
-        return false;
-    }
-    const double limit = qMax(0.0, number::value(r.value()));
-    int rounded = 0;
-    if (!number::toInt(limit, &rounded)) {
-        return false;
-    }
-    set.rireki_MAX = textfile::plainNumber(limit);
-    st.RirekiMax = rounded;
-    if (!r.line() || !r.field() || !r.checkBox(&set.Right_CHK)) {
-        return false;
-    }
-    if (!r.line() || !r.field()) {
-        return false;
-    }
-    set.Option1 = number::value(r.value()) == 1;
-    if (effects.applyMainHeight) {
-        effects.applyMainHeight();
-    }
-    if (!r.line() || !r.field() || !r.checkBox(&set.NoHideRIREKI_CHK)) {
-        return false;
-    }
-    return r.line() && r.field() && r.checkBox(&set.icon_MESS_CHK);
+    return true;
 }
 
 } // namespace
@@ -175,48 +253,10 @@ std::pair<QString, QString> hourAndMinute(const QString& time)
 
 QString format(const Session& s, const Windows& w)
 {
-    const AppState& st = s.state;
-    const Settings& set = s.settings;
-    const AlarmRows& alarm = s.alarm;
-    const bool centred = Settings::checked(set.NO_Scr_Save_CHK);
     QStringList lines;
-    auto print = [&lines](const QString& text) { lines << text; };
-    auto printNumber = [&lines](double v) { lines << textfile::printNumber(v); };
-    auto writeText = [&lines](const QString& text) { lines << textfile::writeText(text); };
-    auto writeNumber = [&lines](int v) { lines << QString::number(v); };
-
-    print(Title);
-    print(MainXLabel);
-    printNumber(position(w.main, true, st.MainX, w.screenWidth, centred));
-    print(MainYLabel);
-    printNumber(position(w.main, false, st.MainY, w.screenHeight, centred));
-    for (int n = 1; n <= 5; ++n) {
-        print(alarmLabel(n));
-        print(st.AlarmTime[n]);
-        print(AlarmOnLabel);
-        printNumber(alarm.Check1[n]);
+    for (const Line& line : layout()) {
+        lines << line.write(s, w);
     }
-    print(WaveLabel);
-    print(alarm.wav_NAME);
-    print(supportLine());
-    print(ItiranXLabel);
-    printNumber(position(w.history, true, st.ItiranX, w.screenWidth, centred));
-    print(ItiranYLabel);
-    printNumber(position(w.history, false, st.ItiranY, w.screenHeight, centred));
-    writeText(TemaeLabel);
-    writeNumber(set.W_temae_CHK);
-    writeText(ScrSaveLabel);
-    writeNumber(set.NO_Scr_Save_CHK);
-    writeText(RirekiLabel);
-    writeText(set.rireki_MAX);
-    writeText(RightLabel);
-    writeNumber(set.Right_CHK);
-    writeText(OptionLabel);
-    writeText(set.Option1 ? QStringLiteral("1") : QStringLiteral("2"));
-    writeText(NoHideLabel);
-    writeNumber(set.NoHideRIREKI_CHK);
-    writeText(IconLabel);
-    writeNumber(set.icon_MESS_CHK);
     return lines.join(textfile::Crlf) + textfile::Crlf;
 }
 
