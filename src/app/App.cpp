@@ -41,10 +41,10 @@ App::App(const Platform& platform, QObject* parent)
     Session& s = m_session;
     // The labels are a few characters wide: laying out a megabyte text there
     // would stall every change.
-    connect(&s.nowAgo, &NowAgo::nowChanged, m_main->l_Now,
-            [this](const QString& t) { m_main->l_Now->setText(text::leftChars(t, LabelPrefix)); });
-    connect(&s.nowAgo, &NowAgo::agoChanged, m_main->l_Ago,
-            [this](const QString& t) { m_main->l_Ago->setText(text::leftChars(t, LabelPrefix)); });
+    connect(&s.nowAgo, &NowAgo::nowChanged, m_main->l_Now(),
+            [this](const QString& t) { m_main->l_Now()->setText(text::leftChars(t, LabelPrefix)); });
+    connect(&s.nowAgo, &NowAgo::agoChanged, m_main->l_Ago(),
+            [this](const QString& t) { m_main->l_Ago()->setText(text::leftChars(t, LabelPrefix)); });
     connect(&s.nowAgo, &NowAgo::titleChanged, m_main, &QWidget::setWindowTitle);
     connect(m_main, &MainWindow::backgroundRightPressed, this, &App::popupTrayMenu);
     connect(&s.tray, &Tray::leftPressed, this, &App::trayLeftPressed);
@@ -80,14 +80,14 @@ void App::buildHistory()
 {
     m_historyOps = new HistoryOps(m_session, *m_editor, this);
     m_historyWindow = new HistoryWindow(m_session, *m_historyOps, m_main);
-    connect(m_main->b_itiran, &QPushButton::clicked, m_historyOps, &HistoryOps::ToggleHistory);
+    connect(m_main->b_itiran(), &QPushButton::clicked, m_historyOps, &HistoryOps::ToggleHistory);
     m_nowAgo = new NowAgoControls(m_session, *m_historyOps, m_main, this);
-    m_nowAgo->attach(m_main->b_Now, m_main->b_Aao);
+    m_nowAgo->attach(m_main->b_Now(), m_main->b_Aao());
 }
 
 void App::buildDateStamp()
 {
-    connect(m_main->b_HIDUKE, &QPushButton::clicked, m_dateStamp, [this] { m_dateStamp->toggle(); });
+    connect(m_main->b_HIDUKE(), &QPushButton::clicked, m_dateStamp, [this] { m_dateStamp->toggle(); });
 }
 
 void App::buildSettings()
@@ -95,12 +95,12 @@ void App::buildSettings()
     // Loaded once for the whole run: it shows the options the session holds.
     m_settings = new SettingsDialog(m_session, *m_palette, m_main);
     m_help = new HelpOwner(m_session.guard, m_main);
-    connect(m_main->b_SETTEI, &QPushButton::clicked, m_settings, [this] {
+    connect(m_main->b_SETTEI(), &QPushButton::clicked, m_settings, [this] {
         SetTopMost(m_main, 0);
         m_settings->showModal();
         SetTopMost(m_main, Settings::checked(m_session.settings.W_temae_CHK) ? 1 : 0);
     });
-    connect(m_main->b_help, &QPushButton::clicked, m_help, [this] { m_help->showHelp(); });
+    connect(m_main->b_help(), &QPushButton::clicked, m_help, [this] { m_help->showHelp(); });
 }
 
 void App::buildAlarm()
@@ -109,20 +109,20 @@ void App::buildAlarm()
     m_notification = new AlarmNotification(m_session.state.answer, m_main);
     m_alarmClock = new AlarmClock(m_session, *m_notification, m_main);
     m_alarmDialog = new AlarmDialog(m_session, *m_alarmClock, m_main);
-    QPushButton* b_Time = m_main->b_Time;
+    QPushButton* b_Time = m_main->b_Time();
     connect(m_alarmClock, &AlarmClock::captionChanged, b_Time, &QPushButton::setText);
     connect(m_alarmClock, &AlarmClock::rowsChanged, m_alarmDialog, &AlarmDialog::showModel);
     connect(b_Time, &QPushButton::clicked, m_alarmDialog, &AlarmDialog::OpenAlarmSettings);
-    connect(m_main->Timer1, &QTimer::timeout, m_alarmClock, &AlarmClock::CheckAlarm);
-    m_main->Timer1->start();
+    connect(m_main->Timer1(), &QTimer::timeout, m_alarmClock, &AlarmClock::CheckAlarm);
+    m_main->Timer1()->start();
 }
 
 void App::buildExits()
 {
     m_exits = new Exits(m_session, *this, *m_historyOps, *m_dateStamp, *m_dataStore, m_instance, this);
     m_exits->setObjectName(QStringLiteral("Exits"));
-    connect(m_main->b_end, &QPushButton::clicked, m_exits, &Exits::endButtonClicked);
-    m_main->b_end->installEventFilter(new EndButtonPress(*m_exits, m_exits));
+    connect(m_main->b_end(), &QPushButton::clicked, m_exits, &Exits::endButtonClicked);
+    m_main->b_end()->installEventFilter(new EndButtonPress(*m_exits, m_exits));
     connect(m_main, &MainWindow::closeBoxPressed, m_exits, &Exits::closeBoxPressed);
 }
 
@@ -221,7 +221,7 @@ void App::raiseMainWindow()
 void App::stopEverything()
 {
     m_watch.stop();
-    m_main->Timer1->stop();
+    m_main->Timer1()->stop();
     // Every other window's timers too: nothing may run while the program ends.
     for (QWidget* w : QApplication::topLevelWidgets()) {
         for (QTimer* t : w->findChildren<QTimer*>()) {

@@ -77,15 +77,15 @@ MainWindow::MainWindow(QWidget* parent)
         m_seting[i] = button(this, QStringLiteral("seting(%1)").arg(i + 1), QString::fromUtf16(setCaption[i]),
                              setbuttons::Left[i], setbuttons::Top, setbuttons::Width, setbuttons::Height);
     }
-    b_itiran = button(this, QStringLiteral("b_itiran"), QStringLiteral("↓"), 2940, 0, 315, 255);
-    b_help = button(this, QStringLiteral("b_help"), QStringLiteral("?"), 3465, 0, 255, 255);
-    b_SETTEI = button(this, QStringLiteral("b_SETTEI"), QStringLiteral("!"), 3720, 0, 255, 255);
-    b_end = button(this, QStringLiteral("b_end"), QStringLiteral("終了(&Q)"), 4020, 0, 1155, 255);
-    b_Now = button(this, QStringLiteral("b_Now"), QStringLiteral("Now"), 5460, 0, 495, 255);
-    b_Aao = button(this, QStringLiteral("b_Aao"), QStringLiteral("Ago"), 5460, 240, 495, 255);
-    l_Now = label(this, QStringLiteral("l_Now"), 6000, 0, 1170, 210);
-    l_Ago = label(this, QStringLiteral("l_Ago"), 6000, 240, 1170, 210);
-    for (QLabel* l : {l_Now, l_Ago}) {
+    m_b_itiran = button(this, QStringLiteral("b_itiran"), QStringLiteral("↓"), 2940, 0, 315, 255);
+    m_b_help = button(this, QStringLiteral("b_help"), QStringLiteral("?"), 3465, 0, 255, 255);
+    m_b_SETTEI = button(this, QStringLiteral("b_SETTEI"), QStringLiteral("!"), 3720, 0, 255, 255);
+    m_b_end = button(this, QStringLiteral("b_end"), QStringLiteral("終了(&Q)"), 4020, 0, 1155, 255);
+    m_b_Now = button(this, QStringLiteral("b_Now"), QStringLiteral("Now"), 5460, 0, 495, 255);
+    m_b_Aao = button(this, QStringLiteral("b_Aao"), QStringLiteral("Ago"), 5460, 240, 495, 255);
+    m_l_Now = label(this, QStringLiteral("l_Now"), 6000, 0, 1170, 210);
+    m_l_Ago = label(this, QStringLiteral("l_Ago"), 6000, 240, 1170, 210);
+    for (QLabel* l : {m_l_Now, m_l_Ago}) {
         // Centred across, from the top down: a text that wraps keeps its first line whole.
         l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         l->setWordWrap(true);
@@ -97,28 +97,28 @@ MainWindow::MainWindow(QWidget* parent)
                               i < 5 ? 360 : 660, 1020, 300);
         m_command[i]->setFont(small);
     }
-    b_Time = button(this, QStringLiteral("b_Time"), QString(), 5460, 600, 1420, 315);
-    b_HIDUKE = button(this, QStringLiteral("b_HIDUKE"), QStringLiteral("@"), 6900, 600, 255, 315);
-    l_NAIYO = label(this, QStringLiteral("l_NAIYO"), 60, 1020, 7095, 255);
-    l_NAIYO->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l_NAIYO->setWordWrap(true);
+    m_b_Time = button(this, QStringLiteral("b_Time"), QString(), 5460, 600, 1420, 315);
+    m_b_HIDUKE = button(this, QStringLiteral("b_HIDUKE"), QStringLiteral("@"), 6900, 600, 255, 315);
+    m_l_NAIYO = label(this, QStringLiteral("l_NAIYO"), 60, 1020, 7095, 255);
+    m_l_NAIYO->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_l_NAIYO->setWordWrap(true);
 
-    Line1 = new QFrame(this);
-    Line1->setObjectName(QStringLiteral("Line1"));
-    Line1->setFrameShape(QFrame::NoFrame);
-    Line1->setAutoFillBackground(true);
+    m_Line1 = new QFrame(this);
+    m_Line1->setObjectName(QStringLiteral("Line1"));
+    m_Line1->setFrameShape(QFrame::NoFrame);
+    m_Line1->setAutoFillBackground(true);
     // A drawn line, not a control: the mouse sees what lies beneath it.
-    Line1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette red = Line1->palette();
+    m_Line1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette red = m_Line1->palette();
     red.setColor(QPalette::Window, QColor(0xFF, 0x00, 0x00));
-    Line1->setPalette(red);
+    m_Line1->setPalette(red);
     placeLine1(120, 735);
-    Line1->raise();
+    m_Line1->raise();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(20000);
-    Timer1->start();
+    m_Timer1 = new QTimer(this);
+    m_Timer1->setObjectName(QStringLiteral("Timer1"));
+    m_Timer1->setInterval(20000);
+    m_Timer1->start();
 
     // The width never changes; the short height shows both snippet rows and hides the strip.
     setMinimumSize(twips::toPx(ClientWidth), twips::toPx(ClientHeightShort));
@@ -133,11 +133,11 @@ QList<QWidget*> MainWindow::controls() const
     for (QPushButton* b : m_seting) {
         list << b;
     }
-    list << b_itiran << b_help << b_SETTEI << b_end << b_Now << b_Aao << l_Now << l_Ago;
+    list << m_b_itiran << m_b_help << m_b_SETTEI << m_b_end << m_b_Now << m_b_Aao << m_l_Now << m_l_Ago;
     for (QPushButton* b : m_command) {
         list << b;
     }
-    list << b_Time << b_HIDUKE << l_NAIYO;
+    list << m_b_Time << m_b_HIDUKE << m_l_NAIYO;
     return list;
 }
 
@@ -149,15 +149,15 @@ void MainWindow::applyHeight(bool option2)
 void MainWindow::setStripText(const QString& text)
 {
     const QString shown = boundedPrefix(text);
-    if (l_NAIYO->text() != shown) {
-        l_NAIYO->setText(shown);
+    if (m_l_NAIYO->text() != shown) {
+        m_l_NAIYO->setText(shown);
     }
 }
 
 void MainWindow::placeLine1(int x1, int x2)
 {
     // Two pixels wide along the client's top edge.
-    Line1->setGeometry(twips::toPx(x1), 0, twips::toPx(x2 - x1), 2);
+    m_Line1->setGeometry(twips::toPx(x1), 0, twips::toPx(x2 - x1), 2);
 }
 
 void MainWindow::fitStrip()
@@ -165,7 +165,7 @@ void MainWindow::fitStrip()
     const int strip = twips::fromPx(height()) - StripOffset;
     // Too short a window leaves the strip as it was: it lies below the client area then.
     if (strip >= 0) {
-        l_NAIYO->resize(l_NAIYO->width(), twips::toPx(strip));
+        m_l_NAIYO->resize(m_l_NAIYO->width(), twips::toPx(strip));
     }
 }
 

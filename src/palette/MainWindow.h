@@ -45,19 +45,19 @@ public:
 
     QPushButton* seting(int i) const { return m_seting.at(i - 1); }
     QPushButton* command(int i) const { return m_command.at(i - 1); }
-    QPushButton* b_itiran = nullptr;
-    QPushButton* b_help = nullptr;
-    QPushButton* b_SETTEI = nullptr;
-    QPushButton* b_end = nullptr;
-    QPushButton* b_Now = nullptr;
-    QPushButton* b_Aao = nullptr;
-    QLabel* l_Now = nullptr;
-    QLabel* l_Ago = nullptr;
-    QPushButton* b_Time = nullptr;
-    QPushButton* b_HIDUKE = nullptr;
-    QLabel* l_NAIYO = nullptr;
-    QFrame* Line1 = nullptr;
-    QTimer* Timer1 = nullptr;
+    QPushButton* b_itiran() const { return m_b_itiran; }
+    QPushButton* b_help() const { return m_b_help; }
+    QPushButton* b_SETTEI() const { return m_b_SETTEI; }
+    QPushButton* b_end() const { return m_b_end; }
+    QPushButton* b_Now() const { return m_b_Now; }
+    QPushButton* b_Aao() const { return m_b_Aao; }
+    QLabel* l_Now() const { return m_l_Now; }
+    QLabel* l_Ago() const { return m_l_Ago; }
+    QPushButton* b_Time() const { return m_b_Time; }
+    QPushButton* b_HIDUKE() const { return m_b_HIDUKE; }
+    QLabel* l_NAIYO() const { return m_l_NAIYO; }
+    QFrame* Line1() const { return m_Line1; }
+    QTimer* Timer1() const { return m_Timer1; }
 
 Q_SIGNALS:
     /** Right button pressed on the window's own surface. */
@@ -78,6 +78,19 @@ protected:
 
 private:
     std::array<QPushButton*, setbuttons::Count> m_seting{};
+    QPushButton* m_b_itiran = nullptr;
+    QPushButton* m_b_help = nullptr;
+    QPushButton* m_b_SETTEI = nullptr;
+    QPushButton* m_b_end = nullptr;
+    QPushButton* m_b_Now = nullptr;
+    QPushButton* m_b_Aao = nullptr;
+    QLabel* m_l_Now = nullptr;
+    QLabel* m_l_Ago = nullptr;
+    QPushButton* m_b_Time = nullptr;
+    QPushButton* m_b_HIDUKE = nullptr;
+    QLabel* m_l_NAIYO = nullptr;
+    QFrame* m_Line1 = nullptr;
+    QTimer* m_Timer1 = nullptr;
     std::array<QPushButton*, 10> m_command{};
     void fitStrip();
 };

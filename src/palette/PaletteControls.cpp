@@ -21,10 +21,10 @@ PaletteControls::PaletteControls(Session& session, MainWindow& window, EditorSer
 {
     using hover::Target;
     const std::pair<QWidget*, Target> fixed[] = {
-        {window.b_itiran, Target::Itiran}, {window.b_help, Target::Help},     {window.b_SETTEI, Target::Settei},
-        {window.b_end, Target::End},       {window.b_Now, Target::Now},       {window.l_Now, Target::Now},
-        {window.b_Aao, Target::Ago},       {window.l_Ago, Target::Ago},       {window.b_Time, Target::Time},
-        {window.b_HIDUKE, Target::Hiduke}, {window.l_NAIYO, Target::Strip},
+        {window.b_itiran(), Target::Itiran}, {window.b_help(), Target::Help},     {window.b_SETTEI(), Target::Settei},
+        {window.b_end(), Target::End},       {window.b_Now(), Target::Now},       {window.l_Now(), Target::Now},
+        {window.b_Aao(), Target::Ago},       {window.l_Ago(), Target::Ago},       {window.b_Time(), Target::Time},
+        {window.b_HIDUKE(), Target::Hiduke}, {window.l_NAIYO(), Target::Strip},
     };
     for (const auto& [w, target] : fixed) {
         m_targets.insert(w, {target, 0});

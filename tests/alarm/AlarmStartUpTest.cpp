@@ -50,7 +50,7 @@ TEST_F(AlarmStartUpTest, ADueAlarmRingsBeforeTheTrayIconAndHoldsStartUp)
         shown = notification->isVisible();
         trayDuring = fakes.tray.visible;
         mainDuring = app->F_main()->isVisible();
-        clockDuring = app->F_main()->b_Time->text();
+        clockDuring = app->F_main()->b_Time()->text();
         historyDuring = s().history.items();
         nowDuring = s().nowAgo.now();
         // Answers whatever was shown, so start-up never waits for ever.
@@ -68,7 +68,7 @@ TEST_F(AlarmStartUpTest, ADueAlarmRingsBeforeTheTrayIconAndHoldsStartUp)
     EXPECT_FALSE(notification->isVisible());
     EXPECT_TRUE(fakes.tray.visible);
     EXPECT_EQ(s().state.LastAlarmMinute, QStringLiteral("09:05"));
-    EXPECT_EQ(app->F_main()->b_Time->text(), QStringLiteral("09:05 ♪ON"));
+    EXPECT_EQ(app->F_main()->b_Time()->text(), QStringLiteral("09:05 ♪ON"));
     EXPECT_EQ(s().nowAgo.now(), QStringLiteral("今の内容"));
 }
 
@@ -78,7 +78,7 @@ TEST_F(AlarmStartUpTest, WithoutADueAlarmStartUpOnlySetsTheClock)
     app->StartUp();
     EXPECT_EQ(fakes.sound.beeps, 0);
     EXPECT_FALSE(app->f_Alarm()->isVisible());
-    EXPECT_EQ(app->F_main()->b_Time->text(), QStringLiteral("09:05 ♪ON"));
+    EXPECT_EQ(app->F_main()->b_Time()->text(), QStringLiteral("09:05 ♪ON"));
     EXPECT_EQ(s().state.LastAlarmMinute, QStringLiteral("09:05"));
     EXPECT_TRUE(fakes.tray.visible);
 }

@@ -218,7 +218,7 @@ class EndButtonOnTheWindow : public ::testing::Test
 protected:
     FakePlatform fakes;
     App app{fakes.platform()};
-    QPushButton* b_end = app.F_main()->b_end;
+    QPushButton* b_end = app.F_main()->b_end();
 
     void SetUp() override
     {

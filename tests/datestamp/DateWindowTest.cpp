@@ -31,7 +31,7 @@ protected:
     }
     MainWindow* main() { return app->F_main(); }
     DateWindow* window() { return app->dateStamp().window(); }
-    void clickAt() { main()->b_HIDUKE->click(); }
+    void clickAt() { main()->b_HIDUKE()->click(); }
     // Lets the close box's deferred destruction happen.
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };

@@ -91,19 +91,19 @@ TEST(MainWindow, DesignedClientAreaFontsLineAndTimer)
                 || QFontInfo(f).family().startsWith(QStringLiteral("Noto")))
         << QFontInfo(f).family().toStdString();
 
-    for (QLabel* l : {window.l_Now, window.l_Ago}) {
+    for (QLabel* l : {window.l_Now(), window.l_Ago()}) {
         EXPECT_EQ(l->alignment(), Qt::AlignHCenter | Qt::AlignTop);
         EXPECT_TRUE(l->wordWrap());
     }
 
-    EXPECT_EQ(window.Line1->objectName(), QStringLiteral("Line1"));
-    EXPECT_EQ(window.Line1->geometry(), QRect(8, 0, 41, 2));
-    EXPECT_EQ(window.Line1->palette().color(QPalette::Window), QColor(Qt::red));
-    EXPECT_TRUE(window.Line1->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(window.Line1()->objectName(), QStringLiteral("Line1"));
+    EXPECT_EQ(window.Line1()->geometry(), QRect(8, 0, 41, 2));
+    EXPECT_EQ(window.Line1()->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_TRUE(window.Line1()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    EXPECT_EQ(window.Timer1->objectName(), QStringLiteral("Timer1"));
-    EXPECT_EQ(window.Timer1->interval(), 20000);
-    EXPECT_TRUE(window.Timer1->isActive());
+    EXPECT_EQ(window.Timer1()->objectName(), QStringLiteral("Timer1"));
+    EXPECT_EQ(window.Timer1()->interval(), 20000);
+    EXPECT_TRUE(window.Timer1()->isActive());
 }
 
 struct Resize
@@ -131,8 +131,8 @@ TEST_P(ResizeRule, WidthStaysHeightHasAMinimumStripFollows)
     window.show();
     window.resize(r.asked);
     EXPECT_EQ(window.size(), r.settled);
-    EXPECT_EQ(window.l_NAIYO->height(), r.stripHeight);
-    EXPECT_EQ(window.l_NAIYO->y(), 68);
+    EXPECT_EQ(window.l_NAIYO()->height(), r.stripHeight);
+    EXPECT_EQ(window.l_NAIYO()->y(), 68);
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, ResizeRule,
@@ -150,10 +150,10 @@ TEST(MainWindow, ShortHeightKeepsTheStripItHadAndTheTallOneRestoresIt)
     window.resize(483, 150);
     window.applyHeight(false);
     EXPECT_EQ(window.size(), QSize(483, 63));
-    EXPECT_EQ(window.l_NAIYO->height(), 80);
+    EXPECT_EQ(window.l_NAIYO()->height(), 80);
     window.applyHeight(true);
     EXPECT_EQ(window.size(), QSize(483, 84));
-    EXPECT_EQ(window.l_NAIYO->height(), 14);
+    EXPECT_EQ(window.l_NAIYO()->height(), 14);
 }
 
 TEST(MainWindow, ApplyMainHeightHookFollowsTheDisplayChoice)
@@ -175,18 +175,18 @@ TEST(MainWindow, StripShowsMarkupAsTypedAndAHugeTextByAPrefix)
 {
     MainWindow window;
     window.setStripText(QStringLiteral("<b>太字</b>"));
-    EXPECT_EQ(window.l_NAIYO->text(), QStringLiteral("<b>太字</b>"));
-    EXPECT_EQ(window.l_NAIYO->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window.l_NAIYO()->text(), QStringLiteral("<b>太字</b>"));
+    EXPECT_EQ(window.l_NAIYO()->textFormat(), Qt::PlainText);
 
     window.setStripText(QString(1 << 20, QLatin1Char('x')));
-    EXPECT_EQ(window.l_NAIYO->text().size(), MainWindow::StripMaxChars);
+    EXPECT_EQ(window.l_NAIYO()->text().size(), MainWindow::StripMaxChars);
 
     QString lines;
     for (int i = 0; i < 500; ++i) {
         lines += QStringLiteral("行\r\n");
     }
     window.setStripText(lines);
-    EXPECT_EQ(window.l_NAIYO->text().count(QLatin1Char('\n')), MainWindow::StripMaxLines);
+    EXPECT_EQ(window.l_NAIYO()->text().count(QLatin1Char('\n')), MainWindow::StripMaxLines);
 }
 
 } // namespace

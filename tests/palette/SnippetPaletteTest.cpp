@@ -50,7 +50,7 @@ protected:
 
     QPushButton* command(int i) { return window.command(i); }
     QPushButton* seting(int i) { return window.seting(i); }
-    QString strip() { return window.l_NAIYO->text(); }
+    QString strip() { return window.l_NAIYO()->text(); }
 
     // Chooses `entry` in the button menu once it is open; records the nesting depth there.
     int menuDepth = -1;
@@ -284,7 +284,7 @@ TEST_F(PaletteTest, MovingAcrossTheSetButtonsShowsEachSetInTurn)
         mouse::move(seting(i));
         EXPECT_EQ(s.state.SetNo, i);
         EXPECT_EQ(s.state.HoverSet, i);
-        EXPECT_EQ(window.Line1->geometry(), QRect(lineLeft[i - 1], 0, 41, 2));
+        EXPECT_EQ(window.Line1()->geometry(), QRect(lineLeft[i - 1], 0, 41, 2));
         EXPECT_EQ(command(1)->text(), QStringLiteral("snip%1").arg(1 + (i - 1) * 10));
         EXPECT_EQ(window.focusWidget(), seting(i));
         EXPECT_EQ(strip(), QStringLiteral("分類ボタンの、%1 組目の内容を表示しています。").arg(i));
@@ -304,7 +304,7 @@ TEST_F(PaletteTest, ClickingASetButtonSwitchesWithoutTouchingHoverSet)
     seting(4)->click();
     EXPECT_EQ(s.state.SetNo, 4);
     EXPECT_EQ(s.state.HoverSet, 2);
-    EXPECT_EQ(window.Line1->geometry(), QRect(136, 0, 41, 2));
+    EXPECT_EQ(window.Line1()->geometry(), QRect(136, 0, 41, 2));
     EXPECT_EQ(command(10)->text(), QStringLiteral("snip40"));
     // Back to the set last hovered takes a click.
     mouse::move(seting(2));
@@ -319,15 +319,15 @@ TEST_F(PaletteTest, HoverWritesTheControlsTextAndTheBackgroundClears)
     mouse::move(command(3));
     EXPECT_EQ(strip(), QStringLiteral("3】 5文字 ：(^_^)"));
     s.nowAgo.setNow(QStringLiteral("<i>now</i>"));
-    mouse::move(window.l_Now);
+    mouse::move(window.l_Now());
     EXPECT_EQ(strip(), QStringLiteral("現在内容)：<i>now</i>"));
-    mouse::move(window.b_help);
+    mouse::move(window.b_help());
     EXPECT_EQ(strip(), QStringLiteral("説明を表示します。"));
     // Line1 is drawn, not a control: over it is the background.
-    mouse::move(&window, window.Line1->geometry().center());
+    mouse::move(&window, window.Line1()->geometry().center());
     EXPECT_EQ(strip(), QString());
     fs.fakes.clock.current = QDateTime(QDate(1999, 1, 5), QTime(12, 0));
-    mouse::move(window.b_HIDUKE);
+    mouse::move(window.b_HIDUKE());
     EXPECT_EQ(strip(), QStringLiteral("現在の日付 ( 99/01/05 ) を、いろいろな書式でクリップボードに読み込めます。"));
 }
 
@@ -391,7 +391,7 @@ TEST_F(PaletteTest, WithOption1NothingWritesTheStripButSetsStillSwitch)
     window.setStripText(QStringLiteral("kept"));
     s.settings.Option1 = true;
     mouse::move(command(3));
-    mouse::move(window.b_end);
+    mouse::move(window.b_end());
     mouse::move(&window, QPoint(185, 8));
     Q_EMIT fs.fakes.tray.mouseActivity();
     mouse::move(seting(3));
@@ -410,8 +410,8 @@ TEST_F(PaletteTest, TrayActivityClearsTheStripEvenWhileHidden)
 TEST_F(PaletteTest, RightPressOnTheBackgroundOnlyAsksForTheTrayMenu)
 {
     QSignalSpy background(&window, &MainWindow::backgroundRightPressed);
-    mouse::press(window.b_help, Qt::RightButton);
-    mouse::press(window.l_NAIYO, Qt::RightButton);
+    mouse::press(window.b_help(), Qt::RightButton);
+    mouse::press(window.l_NAIYO(), Qt::RightButton);
     EXPECT_EQ(background.count(), 0);
     mouse::press(&window, Qt::RightButton, {}, QPoint(185, 8));
     EXPECT_EQ(background.count(), 1);

@@ -54,7 +54,7 @@ protected:
                 w->Command1->click();
             }
         });
-        app->F_main()->b_help->click();
+        app->F_main()->b_help()->click();
         EXPECT_TRUE(ran);
         EXPECT_EQ(openHelp(), nullptr);
     }

@@ -73,7 +73,7 @@ protected:
         });
         shown = viaButton ? app->f_SETTEI() : ownDialog.get();
         if (viaButton) {
-            app->F_main()->b_SETTEI->click();
+            app->F_main()->b_SETTEI()->click();
         } else {
             ownDialog->showModal();
         }
