@@ -1,6 +1,7 @@
 #include "alarm/AlarmClock.h"
 
-#include "core/Session.h"
+#include "core/AlarmRows.h"
+#include "core/AppState.h"
 #include "core/Text.h"
 #include "platform/Clock.h"
 #include "platform/NestingGuard.h"
@@ -10,9 +11,15 @@
 #include <QEventLoop>
 #include <QTimer>
 
-AlarmClock::AlarmClock(Session& session, AlarmNotificationView& view, QObject* parent)
+AlarmClock::AlarmClock(AlarmState& state, AlarmRows& rows, Answer& answer, Clock& clock, Sound& sound,
+                       NestingGuard& guard, AlarmNotificationView& view, QObject* parent)
     : QObject(parent)
-    , m_session(session)
+    , m_state(state)
+    , m_rows(rows)
+    , m_answer(answer)
+    , m_clock(clock)
+    , m_sound(sound)
+    , m_guard(guard)
     , m_view(view)
 {
 }
@@ -24,12 +31,12 @@ QString AlarmClock::minuteOf(const QDateTime& t)
 
 QString AlarmClock::now() const
 {
-    return minuteOf(m_session.clock.now());
+    return minuteOf(m_clock.now());
 }
 
 QString AlarmClock::clockCaption() const
 {
-    return now() + (m_session.state.AlarmOn ? QStringLiteral(" ♪ON") : QString());
+    return now() + (m_state.AlarmOn ? QStringLiteral(" ♪ON") : QString());
 }
 
 void AlarmClock::refreshCaption()
@@ -46,12 +53,12 @@ QString AlarmClock::notificationText(const QString& minute)
 
 bool AlarmClock::isDue(int row, const QString& minute) const
 {
-    return m_session.alarm.Check1[row] != 0 && text::leftChars(m_session.state.AlarmTime[row], 5) == minute;
+    return m_rows.Check1[row] != 0 && text::leftChars(m_state.AlarmTime[row], 5) == minute;
 }
 
 bool AlarmClock::anyDue(const QString& minute) const
 {
-    if (!m_session.state.AlarmOn) {
+    if (!m_state.AlarmOn) {
         return false;
     }
     for (int i = 0; i < AlarmRows::Count; ++i) {
@@ -66,10 +73,10 @@ void AlarmClock::CheckAlarm()
 {
     refreshCaption();
     const QString minute = now();
-    if (minute == m_session.state.LastAlarmMinute) {
+    if (minute == m_state.LastAlarmMinute) {
         return;
     }
-    m_session.state.LastAlarmMinute = minute;
+    m_state.LastAlarmMinute = minute;
     if (!anyDue(minute)) {
         return;
     }
@@ -81,15 +88,15 @@ void AlarmClock::CheckAlarm()
         // A later alarm came due while this one waited: ring again for it.
         m_view.setTopMost(0);
         m_view.hideWindow();
-        m_session.sound.stop();
+        m_sound.stop();
     }
     endNotification();
 }
 
 void AlarmClock::startNotification()
 {
-    Sound& sound = m_session.sound;
-    const QString path = m_session.alarm.wav_NAME;
+    Sound& sound = m_sound;
+    const QString path = m_rows.wav_NAME;
     const bool playing = sound.canOpen(path);
     if (playing) {
         sound.play(path);
@@ -103,13 +110,13 @@ void AlarmClock::startNotification()
     m_view.setMessage(notificationText(now()));
     m_view.setSoundButtons(playing);
     m_view.setTopMost(1);
-    m_session.state.answer.clear();
+    m_answer.clear();
     m_view.showModeless();
 }
 
 bool AlarmClock::waitForAnswer(const QString& notificationMinute)
 {
-    Answer& answer = m_session.state.answer;
+    Answer& answer = m_answer;
     if (!answer.isEmpty()) {
         return false;
     }
@@ -138,7 +145,7 @@ bool AlarmClock::waitForAnswer(const QString& notificationMinute)
     poll.start();
     ++m_waiting;
     {
-        NestingGuard::Scope scope(m_session.guard);
+        NestingGuard::Scope scope(m_guard);
         loop.exec();
     }
     --m_waiting;
@@ -151,14 +158,14 @@ void AlarmClock::endNotification()
 {
     m_view.setTopMost(0);
     m_view.hideWindow();
-    AppState& st = m_session.state;
+    AlarmState& st = m_state;
     // The minutes-ahead alarm rings once, whichever row rang.
-    m_session.alarm.Check1[0] = 0;
-    st.AlarmOn = m_session.alarm.anyDailyChecked();
-    m_session.alarm.markChanged();
+    m_rows.Check1[0] = 0;
+    st.AlarmOn = m_rows.anyDailyChecked();
+    m_rows.markChanged();
     refreshCaption();
-    if (st.answer.value() == QLatin1String("cmd2")) {
-        m_session.sound.stop();
+    if (m_answer.value() == QLatin1String("cmd2")) {
+        m_sound.stop();
     }
     Q_EMIT rowsChanged();
 }

@@ -5,8 +5,13 @@
 #include <QObject>
 #include <QString>
 
+class AlarmRows;
+class Answer;
+class Clock;
+class NestingGuard;
 class QDateTime;
-class Session;
+class Sound;
+struct AlarmState;
 
 // The notification window as the alarm check drives it.
 class AlarmNotificationView
@@ -31,7 +36,8 @@ class AlarmClock : public QObject, public AlarmCheckService
 public:
     static constexpr int DefaultPollMs = 1000;
 
-    AlarmClock(Session& session, AlarmNotificationView& view, QObject* parent = nullptr);
+    AlarmClock(AlarmState& state, AlarmRows& rows, Answer& answer, Clock& clock, Sound& sound, NestingGuard& guard,
+               AlarmNotificationView& view, QObject* parent = nullptr);
 
     /** The Timer1 tick, the check at start-up and after the alarm dialog. May be
      *  entered again while a notification waits. */
@@ -64,7 +70,12 @@ private:
     bool waitForAnswer(const QString& notificationMinute);
     void endNotification();
 
-    Session& m_session;
+    AlarmState& m_state;
+    AlarmRows& m_rows;
+    Answer& m_answer;
+    Clock& m_clock;
+    Sound& m_sound;
+    NestingGuard& m_guard;
     AlarmNotificationView& m_view;
     int m_pollMs = DefaultPollMs;
     int m_waiting = 0;

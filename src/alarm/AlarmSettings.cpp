@@ -58,7 +58,7 @@ int AlarmSettings::minutesAhead(const QString& comboText)
     return int(r) % MinutesPerDay;
 }
 
-std::optional<AlarmSettings::Error> AlarmSettings::applyRows(AppState& state, AlarmRows& rows,
+std::optional<AlarmSettings::Error> AlarmSettings::applyRows(AlarmState& state, AlarmRows& rows,
                                                             const QDateTime& now)
 {
     state.AlarmOn = false;

@@ -9,7 +9,7 @@
 class QWidget;
 class Session;
 struct AlarmRows;
-struct AppState;
+struct AlarmState;
 
 // What the alarm dialog does with its fields, without the dialog: the row-0
 // time, the validation of the six rows, the error text and the WAVE chooser.
@@ -43,7 +43,7 @@ public:
     /** Steps 1-3 of OK on the models: row 0 computed from `now` when checked,
      *  then every row validated and written to AlarmTime in order. Stops at the
      *  first invalid field, leaving the earlier rows applied. */
-    static std::optional<Error> applyRows(AppState& state, AlarmRows& rows, const QDateTime& now);
+    static std::optional<Error> applyRows(AlarmState& state, AlarmRows& rows, const QDateTime& now);
     static QString errorText(const Error& error);
     static QString errorTitle();
 

@@ -107,7 +107,8 @@ void App::buildAlarm()
 {
     // Both windows live as long as the main window and are only hidden.
     m_notification = new AlarmNotification(m_session.state.answer, m_main);
-    m_alarmClock = new AlarmClock(m_session, *m_notification, m_main);
+    m_alarmClock = new AlarmClock(m_session.state, m_session.alarm, m_session.state.answer, m_session.clock,
+                                  m_session.sound, m_session.guard, *m_notification, m_main);
     m_alarmDialog = new AlarmDialog(m_session, *m_alarmClock, m_main);
     QPushButton* b_Time = m_main->b_Time();
     connect(m_alarmClock, &AlarmClock::captionChanged, b_Time, &QPushButton::setText);

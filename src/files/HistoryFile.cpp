@@ -10,7 +10,7 @@
 
 namespace historyfile {
 
-int readLimit(const AppState& state, const Settings& settings)
+int readLimit(const HistoryState& state, const Settings& settings)
 {
     return settings.rireki_MAX.isEmpty() ? DefaultLimit : state.RirekiMax;
 }

@@ -7,7 +7,7 @@
 
 class HistoryList;
 class QIODevice;
-struct AppState;
+struct HistoryState;
 struct Settings;
 
 // "nurevo_KAKO.txt": the history, oldest first, each text followed by a separator line.
@@ -20,7 +20,7 @@ inline const QString Separator = QStringLiteral("*+#$%!+-=ago_Divide");
 constexpr int DefaultLimit = 50;
 
 /** The limit the reader tests: the one the settings file gave, else the default. */
-int readLimit(const AppState& state, const Settings& settings);
+int readLimit(const HistoryState& state, const Settings& settings);
 /** The whole file as text; `items` position 0 is the newest. */
 QString format(const QStringList& items);
 

@@ -57,7 +57,7 @@ protected:
     FakeSession fs;
     Session& s = fs.session;
     FakeView view;
-    AlarmClock clock{s, view};
+    AlarmClock clock{s.state, s.alarm, s.state.answer, fs.fakes.clock, fs.fakes.sound, fs.fakes.guard, view};
     QString caption;
     const QString wav = QStringLiteral("/sounds/Alarm.wav");
 
