@@ -27,6 +27,8 @@ QString format(const QStringList& items);
 /** Inserts each stored record at position 0; nothing when `limit` is below 2. Stops at the
  *  first fault and keeps what it inserted. */
 void read(QIODevice& device, HistoryList& history, int limit);
+/** The file's bytes, written record by record (no copy of the whole history); from
+ *  the device's position, which it may seek back to once for a UTF-8 second try. */
 bool write(QIODevice& device, const QStringList& items, QString* error = nullptr);
 
 /** Reads the file at `path`; Missing and Failed leave everything as it was. */

@@ -26,20 +26,6 @@ void setError(QString* error, const QString& text)
     }
 }
 
-bool writeAll(QIODevice& device, const QByteArray& bytes, QString* error)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            setError(error, device.errorString());
-            return false;
-        }
-        done += qsizetype(n);
-    }
-    return true;
-}
-
 // What stands at `path` now, and whether writing there may go ahead.
 bool checkTarget(const QByteArray& path, bool* exists, QString* error)
 {
@@ -74,9 +60,25 @@ bool checkTarget(const QByteArray& path, bool* exists, QString* error)
     return true;
 }
 
-bool replace(const QString& path, const QByteArray& bytes, Mode mode, QString* error);
+using Producer = std::function<bool(QIODevice&, QString*)>;
+
+bool replace(const QString& path, const Producer& produce, Mode mode, QString* error);
 
 } // namespace
+
+bool writeAll(QIODevice& device, QByteArrayView bytes, QString* error)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = device.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            setError(error, device.errorString());
+            return false;
+        }
+        done += qsizetype(n);
+    }
+    return true;
+}
 
 Read readAll(const QString& path, QByteArray* bytes, QString* error, qint64 maxBytes)
 {
@@ -112,6 +114,12 @@ Read readAll(const QString& path, QByteArray* bytes, QString* error, qint64 maxB
 
 bool write(const QString& path, const QByteArray& bytes, Mode mode, QString* error)
 {
+    return write(path, [&bytes](QIODevice& device, QString* why) { return writeAll(device, bytes, why); }, mode,
+                 error);
+}
+
+bool write(const QString& path, const Producer& produce, Mode mode, QString* error)
+{
     const QByteArray native = QFile::encodeName(path);
     bool exists = false;
     if (!checkTarget(native, &exists, error)) {
@@ -129,7 +137,7 @@ bool write(const QString& path, const QByteArray& bytes, Mode mode, QString* err
             placeholder = true;
         }
     }
-    if (!replace(path, bytes, mode, error)) {
+    if (!replace(path, produce, mode, error)) {
         if (placeholder) {
             ::unlink(native.constData());
         }
@@ -140,7 +148,7 @@ bool write(const QString& path, const QByteArray& bytes, Mode mode, QString* err
 
 namespace {
 
-bool replace(const QString& path, const QByteArray& bytes, Mode mode, QString* error)
+bool replace(const QString& path, const Producer& produce, Mode mode, QString* error)
 {
     QSaveFile file(path);
     // Never fall back to writing in place: a failure must leave the old file whole.
@@ -156,7 +164,7 @@ bool replace(const QString& path, const QByteArray& bytes, Mode mode, QString* e
     }
     // Qt 6.4's commit() can report success after its own final flush failed (a full
     // disk, a file size limit), leaving a cut file in place: flush and check first.
-    if (!writeAll(file, bytes, error)) {
+    if (!produce(file, error)) {
         file.cancelWriting();
         return false;
     }

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
+
+class QIODevice;
 
 // Every file the program reads or replaces goes through here: the data files,
 // the recovery journal, the help file and exported texts.
@@ -41,6 +46,15 @@ inline constexpr Mode UserFile{-1, -1};
  *  is left alone. Checks the final flush itself, which QSaveFile::commit() of Qt 6.4
  *  reports as a success even when it failed. */
 bool write(const QString& path, const QByteArray& bytes, Mode mode = Private, QString* error = nullptr);
+
+/** write() with the contents made by `produce` straight into the new file, so that a
+ *  large file needs no copy of itself in memory; `produce` returns false (and the
+ *  reason) to abandon the write. It may seek back within what it wrote. */
+bool write(const QString& path, const std::function<bool(QIODevice&, QString*)>& produce, Mode mode = Private,
+           QString* error = nullptr);
+
+/** Writes all of `bytes`; false (and the reason) when the device takes less. */
+bool writeAll(QIODevice& device, QByteArrayView bytes, QString* error = nullptr);
 
 /** The permission bits of the file at `path`, following links; -1 when there is none. */
 int modeOf(const QString& path);

@@ -151,18 +151,7 @@ bool readText(QIODevice& device, QString* text)
 
 bool writeBytes(QIODevice& device, const QByteArray& bytes, QString* error)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            if (error) {
-                *error = device.errorString();
-            }
-            return false;
-        }
-        done += qsizetype(n);
-    }
-    return true;
+    return safefile::writeAll(device, bytes, error);
 }
 
 bool saveFile(const QString& path, const QByteArray& bytes, QString* error)

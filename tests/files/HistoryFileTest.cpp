@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/HistoryList.h"
 #include "core/Settings.h"
+#include "files/TextFile.h"
 
 #include <QBuffer>
 
@@ -39,6 +40,22 @@ TEST(HistoryFile, GoldenBytesOldestFirst)
     // The ideographic spaces of the header are 81 40 in Shift_JIS.
     EXPECT_TRUE(bytes.startsWith("\"Nurevo\x81\x40"));
     EXPECT_EQ(written({}), fixtures::cp932Lines({Head}));
+}
+
+TEST(HistoryFile, WrittenRecordByRecordAsTheWholeTextWouldBe)
+{
+    // A text CP932 cannot hold turns the whole file into UTF-8, also after earlier
+    // records went out in CP932; a text longer than one piece keeps its surrogate pair.
+    QString long1 = QString((1 << 20) - 1, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("z");
+    const QStringList cases[] = {
+        {QStringLiteral("新しい"), QStringLiteral("古い")},
+        {QStringLiteral("絵文字😀"), QStringLiteral("古い日本語"), QStringLiteral("ascii")},
+        {long1, QStringLiteral("old")},
+        {QString(3 << 20, QChar(0x3042))},
+    };
+    for (const QStringList& items : cases) {
+        EXPECT_EQ(written(items), textfile::encodeFile(historyfile::format(items))) << items.size();
+    }
 }
 
 TEST(HistoryFile, RoundTripKeepsOrderAndBytes)
