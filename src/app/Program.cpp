@@ -11,9 +11,17 @@
 #include <QDir>
 #include <QFont>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSessionManager>
 
 #include <csignal>
+
+QString alreadyRunningMessage(const QString& folder)
+{
+    return QStringLiteral("このフォルダのNurevoは、すでに別のところ（別のログインや別のコンピュータ）で動いています。\r\n\r\n")
+        + QDir::toNativeSeparators(folder)
+        + QStringLiteral("\r\n\r\n同じデータファイルを二か所から書き込まないよう、ここでは起動しません。");
+}
 
 int runProgram(QApplication& application)
 {
@@ -34,8 +42,16 @@ int runProgram(QApplication& application)
 
     SingleInstance instance(QDir::currentPath());
     if (!instance.acquire()) {
-        instance.wakeRunning();
-        return 0;
+        if (instance.wakeRunning()) {
+            return 0;
+        }
+        // Running on this folder, but out of reach: from another runtime folder or
+        // another machine sharing the folder. A second writer would overwrite its files.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Nurevo"), alreadyRunningMessage(QDir::currentPath()),
+                        QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
     }
 
     DesktopPlatform platform(instance);

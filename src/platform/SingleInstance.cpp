@@ -2,13 +2,35 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Ours alone: a real folder (no link), owned by us, that nobody else may enter.
+bool isPrivateFolder(const QString& path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return false;
+    }
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
     : QObject(parent)
-    , m_key(keyFor(dataFolder))
+    , m_folder(QDir(dataFolder).absolutePath())
 {
+    const QString folder = socketFolder();
+    if (!folder.isEmpty()) {
+        m_socket = folder + QLatin1Char('/') + keyFor(dataFolder);
+    }
 }
 
 SingleInstance::~SingleInstance()
@@ -23,22 +45,42 @@ QString SingleInstance::keyFor(const QString& dataFolder)
     return QStringLiteral("nurevo-") + QString::fromLatin1(hash);
 }
 
+QString SingleInstance::socketFolder()
+{
+    // The runtime folder is the user's own by definition (0700); /tmp is everyone's,
+    // so there we make a folder of our own and trust it only when it is ours.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(QFile::decodeName(runtime))) {
+        return QFile::decodeName(runtime);
+    }
+    const QString own = QDir::tempPath() + QStringLiteral("/nurevo-") + QString::number(::geteuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    return isPrivateFolder(own) ? own : QString();
+}
+
 bool SingleInstance::acquire()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) {
-        dir = QDir::tempPath();
-    }
-    m_lock = std::make_unique<QLockFile>(dir + QLatin1Char('/') + m_key + QStringLiteral(".lock"));
-    // A lock left by a killed copy is taken over at once.
+    m_lock = std::make_unique<QLockFile>(m_folder + QLatin1Char('/') + QLatin1String(LockName));
+    // A lock left by a killed copy is taken over at once: its process is gone.
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
+        const bool held = m_lock->error() == QLockFile::LockFailedError;
         m_lock.reset();
-        return false;
+        if (held) {
+            return false;
+        }
+        // A folder we cannot write to: nothing to guard, since no file of it can be
+        // replaced either; the program runs and says so when it saves.
+        qWarning("nurevo: no lock in the data folder: it is not writable");
+    }
+    if (m_socket.isEmpty()) {
+        return true;
     }
     m_server = new QLocalServer(this);
-    QLocalServer::removeServer(m_key);
-    if (m_server->listen(m_key)) {
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // The lock is ours, so a socket by that name is a leftover of a killed copy.
+    QLocalServer::removeServer(m_socket);
+    if (m_server->listen(m_socket)) {
         connect(m_server, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* socket = m_server->nextPendingConnection()) {
                 socket->deleteLater();
@@ -51,8 +93,11 @@ bool SingleInstance::acquire()
 
 bool SingleInstance::wakeRunning()
 {
+    if (m_socket.isEmpty()) {
+        return false;
+    }
     QLocalSocket socket;
-    socket.connectToServer(m_key);
+    socket.connectToServer(m_socket);
     if (!socket.waitForConnected(1000)) {
         return false;
     }

@@ -8,28 +8,40 @@
 
 #include <memory>
 
-// One running copy per data folder: a second start in the same current
-// directory wakes the first and ends, instead of writing the same files twice.
+// One running copy per data folder. The lock lives in the data folder itself, so
+// that every start on that folder sees it, whatever its runtime folder (an NFS
+// home used from two machines); a lock left by a killed copy is taken over at
+// once. A second start on the folder wakes the first through a socket in a
+// folder only this user can enter, and ends.
 class SingleInstance : public QObject, public InstanceLock
 {
     Q_OBJECT
 public:
+    static constexpr const char* LockName = "nurevo.lock";
+
     explicit SingleInstance(const QString& dataFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     /** True when this process is the one running for the folder. */
     bool acquire();
-    /** Asks the running copy to show its main window. */
+    /** Asks the running copy to show its main window; false when it cannot be reached
+     *  (it runs under another runtime folder, another machine, or is ending). */
     bool wakeRunning();
     void release() override;
 
+    /** The socket's name for a data folder, the same for every start on it. */
     static QString keyFor(const QString& dataFolder);
+    /** The folder for the wake-up socket: the user's runtime folder, or one of our own
+     *  in the temporary folder; empty when no such folder is ours alone (another user
+     *  made it), and then no socket is used. */
+    static QString socketFolder();
 
 Q_SIGNALS:
     void wakeRequested();
 
 private:
-    QString m_key;
+    QString m_folder;
+    QString m_socket;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };
