@@ -5,6 +5,7 @@
 #include "files/SettingsFile.h"
 
 #include <QObject>
+#include <QStringList>
 
 class HistoryWindow;
 class Journal;
@@ -22,9 +23,10 @@ public:
 
     /** Reads the palette, settings and history files, in that order. */
     void LoadAll();
-    /** Start-up is done: the journal starts, and says so when it restored a lost run. */
+    /** Start-up is done: the journal starts, and the user is told (without a modal
+     *  loop) what start-up restored, kept aside or could not read. */
     void resident();
-    /** Writes the three files; the ones that could not be written. */
+    /** Writes the three files, except those whose read failed; the ones not written. */
     QList<FileFailure> saveAll();
 
     void flushJournal() override;
@@ -38,5 +40,8 @@ private:
     HistoryWindow& m_history;
     MainHeightService& m_mainHeight;
     Journal* m_journal;
-    bool m_recovered = false;
+    // The data files start-up found but could not read: never written over.
+    QStringList m_unread;
+    // What start-up tells the user once it is resident; empty when nothing.
+    QString m_notice;
 };

@@ -126,13 +126,19 @@ void Exits::SaveAllAndEnd(Origin origin)
     for (const FileFailure& f : failures) {
         std::fprintf(stderr, "nurevo: could not write %s: %s\n", qPrintable(f.file), qPrintable(f.reason));
     }
-    if (!failures.isEmpty() && origin == Origin::User) {
+    QList<FileFailure> shown;
+    for (const FileFailure& f : failures) {
+        if (!f.unread) {
+            shown.append(f);
+        }
+    }
+    if (!shown.isEmpty() && origin == Origin::User) {
         m_actions.hideAllWindows();
         // The files are final now: a second start may take over while the message is open.
         releaseInstance();
-        s.messageBox(failureMessage(failures), 16);
+        s.messageBox(failureMessage(shown), 16);
     }
-    end(failures.isEmpty() ? 0 : 1);
+    end(shown.isEmpty() ? 0 : 1);
 }
 
 void Exits::exitWithoutSaving()
@@ -142,7 +148,7 @@ void Exits::exitWithoutSaving()
         return;
     }
     m_actions.stopEverything();
-    // The run's changes are to be dropped, the recovered ones with them.
+    // The run's changes are dropped; what a recovery restored is in the files already.
     m_journal.removeJournal();
     m_session.tray.remove();
     end(0);

@@ -11,11 +11,13 @@ class InstanceLock;
 class JournalService;
 class Session;
 
-// A data file that could not be written at exit, and why.
+// A data file that was not written at exit, and why.
 struct FileFailure
 {
     QString file;
     QString reason;
+    // Not written on purpose: its read failed at start, and the user was told then.
+    bool unread = false;
 };
 
 // What the exit paths do to the running program; the App gives the real

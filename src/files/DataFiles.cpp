@@ -3,31 +3,63 @@
 #include "core/Session.h"
 #include "files/HistoryFile.h"
 #include "files/PaletteFile.h"
+#include "files/SafeFile.h"
+
+#include <functional>
 
 namespace datafiles {
 
-void loadAll(Session& session, const settingsfile::Effects& effects)
+QStringList names()
 {
-    palettefile::load(palettefile::FileName, session.state.ButtonText.edit());
-    session.state.ButtonText.markChanged();
-    settingsfile::load(settingsfile::FileName, session, effects);
-    historyfile::load(historyfile::FileName, session.history,
-                      historyfile::readLimit(session.state, session.settings));
+    return {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
 }
 
-QList<FileFailure> saveAll(const Session& session, const settingsfile::Windows& windows)
+QStringList unreadable()
+{
+    QStringList out;
+    for (const QString& name : names()) {
+        if (safefile::probe(name) == safefile::Read::Failed) {
+            out.append(name);
+        }
+    }
+    return out;
+}
+
+QStringList loadAll(Session& session, const settingsfile::Effects& effects)
+{
+    QStringList failed;
+    auto note = [&failed](const QString& name, safefile::Read read) {
+        if (read == safefile::Read::Failed) {
+            failed.append(name);
+        }
+    };
+    note(palettefile::FileName, palettefile::load(palettefile::FileName, session.state.ButtonText.edit()));
+    session.state.ButtonText.markChanged();
+    note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, session, effects));
+    note(historyfile::FileName, historyfile::load(historyfile::FileName, session.history,
+                                                  historyfile::readLimit(session.state, session.settings)));
+    return failed;
+}
+
+QList<FileFailure> saveAll(const Session& session, const settingsfile::Windows& windows, const QStringList& keep)
 {
     QList<FileFailure> failures;
-    QString error;
-    if (!palettefile::save(palettefile::FileName, session.state.ButtonText.all(), &error)) {
-        failures.append({palettefile::FileName, error});
-    }
-    if (!settingsfile::save(settingsfile::FileName, session, windows, &error)) {
-        failures.append({settingsfile::FileName, error});
-    }
-    if (!historyfile::save(historyfile::FileName, session.history.items(), &error)) {
-        failures.append({historyfile::FileName, error});
-    }
+    auto save = [&](const QString& name, const std::function<bool(QString*)>& write) {
+        if (keep.contains(name)) {
+            failures.append({name, QStringLiteral("kept: it could not be read at start"), true});
+            return;
+        }
+        QString error;
+        if (!write(&error)) {
+            failures.append({name, error});
+        }
+    };
+    save(palettefile::FileName,
+         [&](QString* e) { return palettefile::save(palettefile::FileName, session.state.ButtonText.all(), e); });
+    save(settingsfile::FileName,
+         [&](QString* e) { return settingsfile::save(settingsfile::FileName, session, windows, e); });
+    save(historyfile::FileName,
+         [&](QString* e) { return historyfile::save(historyfile::FileName, session.history.items(), e); });
     return failures;
 }
 

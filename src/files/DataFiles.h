@@ -4,17 +4,24 @@
 #include "files/SettingsFile.h"
 
 #include <QList>
+#include <QStringList>
 
 class Session;
 
 // The three data files in the current directory, read at start and written at exit.
 namespace datafiles {
 
+/** The names of the three files, in the order they are read and written. */
+QStringList names();
+/** The data files that are there but cannot be read (no permission, not a regular file). */
+QStringList unreadable();
 /** Palette, settings, history, in that order; each reader stops at its own first fault
- *  and the next one still runs. */
-void loadAll(Session& session, const settingsfile::Effects& effects);
+ *  and the next one still runs. The files that were there but could not be read. */
+QStringList loadAll(Session& session, const settingsfile::Effects& effects);
 /** Palette, settings, history, in that order, each replaced atomically; the files that
- *  could not be written. */
-QList<FileFailure> saveAll(const Session& session, const settingsfile::Windows& windows);
+ *  could not be written. A file named in `keep` (its read failed) is never written
+ *  over: it comes back as a failure marked `unread`. */
+QList<FileFailure> saveAll(const Session& session, const settingsfile::Windows& windows,
+                           const QStringList& keep = QStringList());
 
 } // namespace datafiles

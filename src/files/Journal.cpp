@@ -7,6 +7,7 @@
 #include "files/TextFile.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -19,9 +20,18 @@ namespace {
 const QByteArray Magic = QByteArrayLiteral("NUREVO-JOURNAL 1\n");
 
 // Each part: its file name, a newline, its length in decimal, a newline, the bytes.
+// The length has a fixed width, so that a part written piece by piece can have it
+// filled in afterwards; a reader takes any width.
+constexpr int LengthWidth = 20;
+
+QByteArray partHead(const QString& name, qint64 length)
+{
+    return name.toUtf8() + '\n' + QByteArray::number(length).rightJustified(LengthWidth, '0') + '\n';
+}
+
 void appendPart(QByteArray& out, const QString& name, const QByteArray& bytes)
 {
-    out += name.toUtf8() + '\n' + QByteArray::number(bytes.size()) + '\n' + bytes;
+    out += partHead(name, bytes.size()) + bytes;
 }
 
 bool takePart(const QByteArray& data, qsizetype& pos, QByteArray& name, QByteArray& bytes)
@@ -47,14 +57,16 @@ bool takePart(const QByteArray& data, qsizetype& pos, QByteArray& name, QByteArr
 
 const QString Names[3] = {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
 
-bool writeFile(const QString& path, const QByteArray& data, int mode)
+// The journal's name when it is kept aside: its own time, and a number should
+// that name be taken.
+QString asideName(const QDir& folder, const QDateTime& when)
 {
-    QString error;
-    if (!safefile::write(path, data, {mode, mode}, &error)) {
-        qCWarning(lcJournal) << "could not write the recovery journal:" << error;
-        return false;
+    const QString stamp = when.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString name = QStringLiteral("nurevo_journal_%1.dat").arg(stamp);
+    for (int n = 2; folder.exists(name); ++n) {
+        name = QStringLiteral("nurevo_journal_%1_%2.dat").arg(stamp).arg(n);
     }
-    return true;
+    return name;
 }
 
 } // namespace
@@ -87,30 +99,131 @@ QByteArray Journal::container(const Texts& texts)
     return out;
 }
 
-bool Journal::restore(const QByteArray& data, Session& session, const settingsfile::Effects& effects)
+std::optional<Journal::Parts> Journal::parse(const QByteArray& data)
 {
     if (!data.startsWith(Magic)) {
-        return false;
+        return std::nullopt;
     }
     qsizetype pos = Magic.size();
-    QByteArray parts[3];
+    Parts parts;
     for (int i = 0; i < 3; ++i) {
         QByteArray name;
-        if (!takePart(data, pos, name, parts[i]) || QString::fromUtf8(name) != Names[i]) {
-            return false;
+        if (!takePart(data, pos, name, parts[size_t(i)]) || QString::fromUtf8(name) != Names[i]) {
+            return std::nullopt;
         }
     }
-    QBuffer palette(&parts[0]);
+    return parts;
+}
+
+void Journal::apply(const Parts& parts, Session& session, const settingsfile::Effects& effects)
+{
+    QByteArray bytes = parts[0];
+    QBuffer palette(&bytes);
     palette.open(QIODevice::ReadOnly);
     palettefile::read(palette, session.state.ButtonText.edit());
     session.state.ButtonText.markChanged();
-    QBuffer settings(&parts[1]);
+    bytes = parts[1];
+    QBuffer settings(&bytes);
     settings.open(QIODevice::ReadOnly);
     settingsfile::read(settings, session, effects);
-    QBuffer history(&parts[2]);
+    bytes = parts[2];
+    QBuffer history(&bytes);
     history.open(QIODevice::ReadOnly);
     historyfile::read(history, session.history, historyfile::readLimit(session.state, session.settings));
+}
+
+bool Journal::restore(const QByteArray& data, Session& session, const settingsfile::Effects& effects)
+{
+    const std::optional<Parts> parts = parse(data);
+    if (!parts) {
+        return false;
+    }
+    apply(*parts, session, effects);
     return true;
+}
+
+bool Journal::write(QIODevice& device, const QString& palette, const QString& settings, const QStringList& history,
+                    QString* error)
+{
+    QByteArray head = Magic;
+    appendPart(head, Names[0], textfile::encodeFile(palette));
+    appendPart(head, Names[1], textfile::encodeFile(settings));
+    if (!safefile::writeAll(device, head, error)) {
+        return false;
+    }
+    // The history record by record, its length filled in when it is known.
+    const qint64 lengthAt = device.pos() + Names[2].toUtf8().size() + 1;
+    if (!safefile::writeAll(device, partHead(Names[2], 0), error)) {
+        return false;
+    }
+    const qint64 start = device.pos();
+    if (!historyfile::write(device, history, error)) {
+        return false;
+    }
+    const qint64 end = device.pos();
+    const QByteArray length = QByteArray::number(end - start).rightJustified(LengthWidth, '0');
+    if (!device.seek(lengthAt) || !safefile::writeAll(device, length, error) || !device.seek(end)) {
+        if (error && error->isEmpty()) {
+            *error = device.errorString();
+        }
+        return false;
+    }
+    return true;
+}
+
+Journal::Recovery Journal::recover(const QString& folder, Session& session, const settingsfile::Effects& effects,
+                                   const QStringList& unreadable)
+{
+    const QDir dir(folder);
+    const QString path = dir.filePath(fileName());
+    QByteArray data;
+    switch (safefile::readAll(path, &data)) {
+    case safefile::Read::Missing:
+        return {};
+    case safefile::Read::Failed:
+        return {Recovery::Unreadable, QString()};
+    case safefile::Read::Ok:
+        break;
+    }
+    const QDateTime written = QFileInfo(path).lastModified();
+    auto setAside = [&](Recovery::Outcome outcome) {
+        const QString name = asideName(dir, written);
+        if (!QFile::rename(path, dir.filePath(name))) {
+            qCWarning(lcJournal) << "could not keep the old journal as" << name;
+        }
+        return Recovery{outcome, name};
+    };
+    const std::optional<Parts> parts = parse(data);
+    if (!parts) {
+        return setAside(Recovery::SetAsideDamaged);
+    }
+    // A data file written after the journal (a later exit that saved, a file put
+    // back from a backup) is newer than what the journal holds.
+    for (const QString& name : Names) {
+        const QFileInfo file(dir.filePath(name));
+        if (file.exists() && file.lastModified() >= written) {
+            return setAside(Recovery::SetAsideOlder);
+        }
+    }
+    data.clear();
+    apply(*parts, session, effects);
+    // What was recovered goes into the files now, so that no way of ending this run
+    // can lose it; a file that could not be read is not replaced.
+    bool allWritten = true;
+    for (int i = 0; i < 3; ++i) {
+        QString error;
+        if (unreadable.contains(Names[i])) {
+            allWritten = false;
+        } else if (!safefile::write(dir.filePath(Names[i]), (*parts)[size_t(i)], safefile::Private, &error)) {
+            qCWarning(lcJournal) << "could not write the recovered" << Names[i] << ":" << error;
+            allWritten = false;
+        }
+    }
+    if (allWritten) {
+        QFile::remove(path);
+        return {Recovery::Restored, QString()};
+    }
+    return setAside(Recovery::RestoredKept);
 }
 
 Journal::Journal(Session& session, std::function<settingsfile::Windows()> windows, QObject* parent)
@@ -155,20 +268,29 @@ void Journal::markDirty()
 void Journal::writeNow()
 {
     const settingsfile::Windows windows = m_windows ? m_windows() : settingsfile::Windows();
-    // A large history is formatted again only when it changed: a snippet or an
-    // option marks the journal too, and leaves the history as it was.
-    Texts now{palettefile::format(m_session.state.ButtonText.all()), settingsfile::format(m_session, windows),
-              m_historyChanged ? historyfile::format(m_session.history.items()) : m_written[2]};
-    m_historyChanged = false;
-    if (now == m_written && !m_failed->load()) {
+    // Only the two small files are formatted here. The history goes to the writer
+    // as the list itself, shared with the model until either changes (no copy of
+    // its texts), and is encoded there, off the UI thread, record by record.
+    const QString palette = palettefile::format(m_session.state.ButtonText.all());
+    const QString settings = settingsfile::format(m_session, windows);
+    if (!m_historyChanged && palette == m_palette && settings == m_settings && !m_failed->load()) {
         return;
     }
-    m_written = now;
+    m_historyChanged = false;
+    m_palette = palette;
+    m_settings = settings;
     const QString path = m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path;
     const int mode = modeFor(QFileInfo(path).dir().filePath(historyfile::FileName));
-    // Encoding a large history takes a while: not on the UI thread.
-    m_writer.start([path, mode, now = std::move(now), failed = m_failed] {
-        failed->store(!writeFile(path, container(now), mode));
+    m_writer.start([path, mode, palette, settings, history = m_session.history.items(), failed = m_failed] {
+        QString error;
+        const bool ok = safefile::write(
+            path,
+            [&](QIODevice& device, QString* why) { return Journal::write(device, palette, settings, history, why); },
+            {mode, mode}, &error);
+        if (!ok) {
+            qCWarning(lcJournal) << "could not write the recovery journal:" << error;
+        }
+        failed->store(!ok);
     });
 }
 
@@ -182,7 +304,8 @@ void Journal::remove()
     stop();
     m_writer.waitForDone();
     QFile::remove(m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path);
-    m_written = Texts();
+    m_palette.clear();
+    m_settings.clear();
     m_historyChanged = true;
     m_failed->store(false);
 }

@@ -80,21 +80,49 @@ bool writeAll(QIODevice& device, QByteArrayView bytes, QString* error)
     return true;
 }
 
-Read readAll(const QString& path, QByteArray* bytes, QString* error, qint64 maxBytes)
+namespace {
+
+// A descriptor of the regular file at `path`, or -1 and the outcome.
+int openRegular(const QString& path, Read* outcome, QString* error)
 {
-    bytes->clear();
     // Non-blocking, so that a FIFO in the file's place does not wait for a writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         setError(error, systemError(err));
-        return err == ENOENT ? Read::Missing : Read::Failed;
+        *outcome = err == ENOENT ? Read::Missing : Read::Failed;
+        return -1;
     }
     struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         setError(error, QStringLiteral("not a regular file"));
-        return Read::Failed;
+        *outcome = Read::Failed;
+        return -1;
+    }
+    *outcome = Read::Ok;
+    return fd;
+}
+
+} // namespace
+
+Read probe(const QString& path)
+{
+    Read outcome = Read::Failed;
+    const int fd = openRegular(path, &outcome, nullptr);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return outcome;
+}
+
+Read readAll(const QString& path, QByteArray* bytes, QString* error, qint64 maxBytes)
+{
+    bytes->clear();
+    Read outcome = Read::Failed;
+    const int fd = openRegular(path, &outcome, error);
+    if (fd < 0) {
+        return outcome;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QFile file;

@@ -26,6 +26,9 @@ enum class Read {
  *  not negative; the reason in `error` when it fails. */
 Read readAll(const QString& path, QByteArray* bytes, QString* error = nullptr, qint64 maxBytes = -1);
 
+/** Whether the file at `path` could be read, without reading it (a FIFO is not waited on). */
+Read probe(const QString& path);
+
 // The permission bits a replaced file gets.
 struct Mode
 {

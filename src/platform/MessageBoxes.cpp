@@ -16,9 +16,12 @@ QtMessageBoxes::QtMessageBoxes(NestingGuard& guard)
 {
 }
 
-int QtMessageBoxes::show(const QString& text, int style, const QString& title)
+namespace {
+
+// The box of a style code, with the captions of the Japanese desktop; the Cancel
+// button when it has one.
+QPushButton* setUp(QMessageBox& box, const QString& text, int style, const QString& title)
 {
-    QMessageBox box;
     box.setWindowTitle(title.isEmpty() ? applicationTitle() : title);
     // Texts may come from the clipboard: never let them be taken for markup.
     box.setTextFormat(Qt::PlainText);
@@ -55,10 +58,31 @@ int QtMessageBoxes::show(const QString& text, int style, const QString& title)
     }
     box.setDefaultButton(ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return cancel;
+}
+
+} // namespace
+
+int QtMessageBoxes::show(const QString& text, int style, const QString& title)
+{
+    QMessageBox box;
+    QPushButton* const cancel = setUp(box, text, style, title);
+    QAbstractButton* const ok = box.defaultButton();
     {
         NestingGuard::Scope scope(m_guard);
         box.exec();
     }
     // A box with OK alone answers OK however it was closed.
     return cancel && box.clickedButton() != ok ? Cancel : Ok;
+}
+
+void QtMessageBoxes::notify(const QString& text, int style)
+{
+    // No event loop of its own: the program goes on (and the clipboard watch with
+    // it) while the box is open.
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    setUp(*box, text, style & 0xF0, QString());
+    box->setModal(false);
+    box->show();
 }

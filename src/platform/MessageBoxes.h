@@ -16,6 +16,8 @@ public:
     virtual ~MessageBoxes() = default;
     /** Shows `text` modally; returns 1 (OK) or 2 (Cancel). An empty title gives "Nurevo". */
     virtual int show(const QString& text, int style, const QString& title = QString()) = 0;
+    /** Shows `text` with an OK button and returns at once: nothing waits for the answer. */
+    virtual void notify(const QString& text, int style) = 0;
 };
 
 class QtMessageBoxes : public MessageBoxes
@@ -23,6 +25,7 @@ class QtMessageBoxes : public MessageBoxes
 public:
     explicit QtMessageBoxes(NestingGuard& guard);
     int show(const QString& text, int style, const QString& title = QString()) override;
+    void notify(const QString& text, int style) override;
 
 private:
     NestingGuard& m_guard;

@@ -122,6 +122,17 @@ TEST_F(ExitsTest, FailedFilesAreListedOnceAndTheProgramStillEnds)
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("nurevo_KAKO.txt")));
 }
 
+TEST_F(ExitsTest, AFileKeptBecauseItsReadFailedIsNotToldAgainAndKeepsTheJournal)
+{
+    failures = {{QStringLiteral("nurevo_KAKO.txt"), QStringLiteral("kept"), true}};
+    testing::internal::CaptureStderr();
+    exits->SaveAllAndEnd(Exits::Origin::User);
+    testing::internal::GetCapturedStderr();
+    // The start told the user once; the run's history is left in the journal.
+    EXPECT_EQ(log, (QStringList{"stop", "hideHistory", "journal", "write", "release", "end 0 tray off"}));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(ExitsTest, FromOutsideFailuresGoToStandardErrorOnly)
 {
     failures = {{QStringLiteral("nurevo_BUTTON.txt"), QStringLiteral("Permission denied")}};

@@ -18,6 +18,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 
@@ -81,6 +84,45 @@ TEST_F(InFolder, SaveAllWritesTheRestWhenOneFileFails)
     EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")),
               fixtures::cp932Lines({QStringLiteral("\"Nurevo　過去のクリップ内容　byTobimaru\""), QStringLiteral("A"),
                                     QStringLiteral("*+#$%!+-=ago_Divide")}));
+}
+
+TEST_F(InFolder, AFileThatCouldNotBeReadIsNeverWrittenOver)
+{
+    const QString names[] = {QStringLiteral("nurevo_BUTTON.txt"), QStringLiteral("nurevo_SET.ini"),
+                             QStringLiteral("nurevo_KAKO.txt")};
+    for (const QString& name : names) {
+        // A FIFO (which used to hang the start for ever) or a file we may not read.
+        for (const bool fifo : {true, false}) {
+            if (fifo) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+            } else {
+                put(name, "precious\r\n");
+                QFile::setPermissions(name, QFileDevice::WriteOwner);
+                if (::geteuid() == 0) {
+                    QFile::remove(name);
+                    continue; // root reads whatever the mode says
+                }
+            }
+            FakeSession fake;
+            EXPECT_EQ(datafiles::unreadable(), QStringList{name});
+            EXPECT_EQ(datafiles::loadAll(fake.session, {}), QStringList{name});
+            fake.session.history.insert(0, QStringLiteral("A"));
+            const QList<FileFailure> failures = datafiles::saveAll(fake.session, {}, {name});
+            ASSERT_EQ(failures.size(), 1);
+            EXPECT_EQ(failures[0].file, name);
+            EXPECT_TRUE(failures[0].unread);
+            struct stat st = {};
+            ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &st), 0);
+            EXPECT_EQ(S_ISFIFO(st.st_mode), fifo);
+            for (const QString& other : names) {
+                if (other != name) {
+                    EXPECT_TRUE(QFileInfo(other).isFile()) << other.toStdString();
+                    QFile::remove(other);
+                }
+            }
+            QFile::remove(name);
+        }
+    }
 }
 
 class Cycle : public InFolder

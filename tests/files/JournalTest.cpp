@@ -1,10 +1,15 @@
 #include "files/Journal.h"
 
 #include "Fakes.h"
+#include "files/HistoryFile.h"
+#include "files/TextFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -168,6 +173,133 @@ TEST(Journal, FollowsEachModelsChanges)
         journal.remove();
         QDir::setCurrent(old);
     }
+}
+
+// A data folder with a journal of `fill`'s contents, and data files of an older run.
+class Recover : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    FakeSession before;
+    QByteArray journal;
+
+    void SetUp() override
+    {
+        put(QStringLiteral("nurevo_KAKO.txt"), textfile::encodeFile(historyfile::format({QStringLiteral("older")})));
+        fill(before.session);
+        journal = Journal::container(Journal::texts(before.session, settingsfile::Windows()));
+        put(Journal::fileName(), journal);
+        age(QStringLiteral("nurevo_KAKO.txt"), -60);
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void put(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray contents(const QString& name) const
+    {
+        QFile f(path(name));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    // Moves a file's time by `seconds` from the journal's.
+    void age(const QString& name, int seconds)
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QDateTime at = QFileInfo(path(Journal::fileName())).lastModified().addSecs(seconds);
+        ASSERT_TRUE(f.setFileTime(at, QFileDevice::FileModificationTime));
+    }
+    QStringList asides() const
+    {
+        return QDir(dir.path()).entryList({QStringLiteral("nurevo_journal_*.dat")}, QDir::Files);
+    }
+    Journal::Recovery recover(Session& into, const QStringList& unreadable = QStringList())
+    {
+        return Journal::recover(dir.path(), into, settingsfile::Effects(), unreadable);
+    }
+};
+
+TEST_F(Recover, ANewerJournalIsRestoredAndWrittenToTheFilesAtOnce)
+{
+    FakeSession after;
+    const Journal::Recovery r = recover(after.session);
+    EXPECT_EQ(r.outcome, Journal::Recovery::Restored);
+    EXPECT_EQ(after.session.history.items(), before.session.history.items());
+    // Whatever ends this run (even without saving), the recovered data is in the files.
+    const std::optional<Journal::Parts> parts = Journal::parse(journal);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(contents(QStringLiteral("nurevo_BUTTON.txt")), (*parts)[0]);
+    EXPECT_EQ(contents(QStringLiteral("nurevo_SET.ini")), (*parts)[1]);
+    EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")), (*parts)[2]);
+    EXPECT_FALSE(QFile::exists(path(Journal::fileName())));
+    EXPECT_TRUE(asides().isEmpty());
+}
+
+TEST_F(Recover, AJournalOlderThanAnyDataFileIsKeptAsideAndNotRestored)
+{
+    // A later exit saved that file (the journal's last write had failed), or it came
+    // back from a backup: the file is newer, and it wins.
+    for (const QString& name : {QStringLiteral("nurevo_BUTTON.txt"), QStringLiteral("nurevo_SET.ini"),
+                                QStringLiteral("nurevo_KAKO.txt")}) {
+        SetUp();
+        put(name, "saved later\r\n");
+        age(name, +5);
+        FakeSession after;
+        const Journal::Recovery r = recover(after.session);
+        EXPECT_EQ(r.outcome, Journal::Recovery::SetAsideOlder) << name.toStdString();
+        EXPECT_TRUE(after.session.history.isEmpty());
+        EXPECT_EQ(contents(name), QByteArray("saved later\r\n"));
+        EXPECT_FALSE(QFile::exists(path(Journal::fileName())));
+        ASSERT_TRUE(asides().contains(r.keptAs)) << r.keptAs.toStdString();
+        EXPECT_EQ(contents(r.keptAs), journal);
+        QFile::remove(path(r.keptAs));
+        QFile::remove(path(name));
+    }
+}
+
+TEST_F(Recover, ADamagedJournalIsKeptAside)
+{
+    put(Journal::fileName(), journal.left(journal.size() / 2));
+    FakeSession after;
+    const Journal::Recovery r = recover(after.session);
+    EXPECT_EQ(r.outcome, Journal::Recovery::SetAsideDamaged);
+    EXPECT_EQ(contents(r.keptAs), journal.left(journal.size() / 2));
+    EXPECT_FALSE(QFile::exists(path(Journal::fileName())));
+}
+
+TEST_F(Recover, AFileThatCouldNotBeReadIsNotReplacedAndTheJournalIsKept)
+{
+    FakeSession after;
+    const Journal::Recovery r = recover(after.session, {QStringLiteral("nurevo_KAKO.txt")});
+    EXPECT_EQ(r.outcome, Journal::Recovery::RestoredKept);
+    EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")),
+              textfile::encodeFile(historyfile::format({QStringLiteral("older")})));
+    EXPECT_EQ(contents(r.keptAs), journal);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("nurevo_BUTTON.txt"))));
+}
+
+TEST(Journal, StreamedAsTheContainerIsMade)
+{
+    FakeSession f;
+    fill(f.session);
+    f.session.history.insert(0, QString(3 << 20, QChar(0x3042)));
+    const Journal::Texts texts = Journal::texts(f.session, settingsfile::Windows());
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Journal::write(out, texts[0], texts[1], f.session.history.items()));
+    EXPECT_EQ(out.data(), Journal::container(texts));
+    // An older journal, its lengths without leading zeros, still reads.
+    const std::optional<Journal::Parts> parts = Journal::parse(out.data());
+    ASSERT_TRUE(parts);
+    QByteArray old = "NUREVO-JOURNAL 1\n";
+    for (int i = 0; i < 3; ++i) {
+        const char* names[] = {"nurevo_BUTTON.txt", "nurevo_SET.ini", "nurevo_KAKO.txt"};
+        old += QByteArray(names[i]) + '\n' + QByteArray::number((*parts)[size_t(i)].size()) + '\n' + (*parts)[size_t(i)];
+    }
+    EXPECT_EQ(Journal::parse(old), parts);
 }
 
 } // namespace

@@ -74,8 +74,11 @@ public:
     std::vector<Shown> shown;
     std::deque<int> answers; // the next boxes' answers; a box beyond them fails the test
     std::function<void()> whileOpen;
+    // The boxes shown without waiting for an answer.
+    std::vector<Shown> notified;
 
     int show(const QString& text, int style, const QString& title = QString()) override;
+    void notify(const QString& text, int style) override { notified.push_back({text, style, QString()}); }
 };
 
 class FakeTray : public Tray
