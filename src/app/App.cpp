@@ -61,6 +61,7 @@ App::App(const Platform& platform, QObject* parent)
     m_dataStore = new DataStore(s, *m_main, *m_historyWindow, *m_palette, this);
     buildExits();
     buildTrayMenu();
+    s.tray.setMenu(m_mnuTray);
 }
 
 App::~App()

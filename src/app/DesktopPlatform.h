@@ -10,6 +10,8 @@
 #include "platform/QtSound.h"
 #include "platform/Tray.h"
 
+#include <memory>
+
 // The real platform services of a desktop run.
 class DesktopPlatform
 {
@@ -19,7 +21,9 @@ public:
 
 private:
     NestingGuard m_guard;
-    QtClipboard m_clipboard;
+    // Data-control on a Wayland session that offers it, else through Qt (with
+    // X11 reads of its own where the windows run on X11 or XWayland).
+    std::unique_ptr<Clipboard> m_clipboard;
     SystemClock m_clock;
     QtMessageBoxes m_boxes;
     QtTray m_tray;

@@ -1,10 +1,18 @@
 #include "files/WindowPlaces.h"
 
 #include "platform/Twips.h"
+#include "platform/WaylandSession.h"
 
 #include <QWidget>
 
 namespace windowplaces {
+
+namespace {
+
+// Where moveTo last placed a window, in pixels.
+const char* const PlacedAt = "nurevoPlacedAt";
+
+} // namespace
 
 settingsfile::WindowPlace placeOf(const QWidget* window)
 {
@@ -13,8 +21,14 @@ settingsfile::WindowPlace placeOf(const QWidget* window)
         return place;
     }
     place.present = true;
-    place.left = twips::fromPx(window->pos().x());
-    place.top = twips::fromPx(window->pos().y());
+    QPoint at = window->pos();
+    if (!windowPositionsKnown() && window->property(PlacedAt).isValid()) {
+        // The compositor does not say where the window is: keep the place the
+        // user gave it on a desktop that does, rather than write 0, 0 over it.
+        at = window->property(PlacedAt).toPoint();
+    }
+    place.left = twips::fromPx(at.x());
+    place.top = twips::fromPx(at.y());
     place.minimized = window->isMinimized();
     // Our client area plus the frame the stored positions were made with.
     place.outerWidth = twips::fromPx(window->width()) + twips::FrameWidth;
@@ -36,7 +50,9 @@ settingsfile::Windows windowsOf(const QWidget* main, const QWidget* history)
 void moveTo(QWidget* window, int leftTwips, int topTwips)
 {
     if (window) {
-        window->move(twips::toPx(leftTwips), twips::toPx(topTwips));
+        const QPoint at(twips::toPx(leftTwips), twips::toPx(topTwips));
+        window->setProperty(PlacedAt, at);
+        window->move(at);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +24,13 @@ public:
     enum class Secrets { Withhold, Allow };
 
     using QObject::QObject;
+
+    /** Whether a format marks the data as a password manager's secret. */
+    static bool isSecretMark(const QByteArray& format)
+    {
+        return format == "x-kde-passwordManagerHint" || format == "application/x-kde-passwordManagerHint"
+            || format == "ExcludeClipboardContentFromMonitorProcessing";
+    }
 
     /** The clipboard's text; the empty text when it holds no text. */
     virtual Read readText(Secrets secrets = Secrets::Withhold) = 0;

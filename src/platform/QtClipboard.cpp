@@ -12,8 +12,6 @@ Q_LOGGING_CATEGORY(lcClipboard, "nurevo.clipboard")
 
 namespace {
 
-const QByteArray SecretFormat = QByteArrayLiteral("x-kde-passwordManagerHint");
-
 bool isTextTarget(const QByteArray& t)
 {
     return t == "UTF8_STRING" || t == "STRING" || t == "TEXT" || t == "COMPOUND_TEXT" || t.startsWith("text/plain");
@@ -48,12 +46,6 @@ QtClipboard::~QtClipboard()
 {
     // A read in flight calls back into this object.
     m_reader.waitForDone();
-}
-
-bool QtClipboard::isSecretMark(const QByteArray& format)
-{
-    return format == SecretFormat || format == "application/x-kde-passwordManagerHint"
-        || format == "ExcludeClipboardContentFromMonitorProcessing";
 }
 
 X11Selection* QtClipboard::x11()

@@ -37,8 +37,6 @@ public:
     void clear() override;
     void clearAndSetText(const QString& text) override;
 
-    static bool isSecretMark(const QByteArray& format);
-
     // What a read from another owner means for the keep-alive.
     enum class KeepAlive { Unchanged, Set, Forget };
     struct Foreign

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 
+class QMenu;
 class QSystemTrayIcon;
 
 // The icon in the notification area.
@@ -21,6 +22,9 @@ public:
     /** Replaces the tip of a registered icon. */
     virtual void setTip(const QString& tip) = 0;
     virtual QString tip() const = 0;
+    /** The tray menu, for a tray whose host draws the menu itself; the icon
+     *  still reports a right press for a host that asks the program for it. */
+    virtual void setMenu(QMenu* menu) { Q_UNUSED(menu) }
 
 Q_SIGNALS:
     /** Left button pressed over the icon. */
@@ -42,11 +46,18 @@ public:
     void remove() override;
     void setTip(const QString& tip) override;
     QString tip() const override { return m_tip; }
+    void setMenu(QMenu* menu) override;
 
     /** The tool tip that shows `tip` as typed, line breaks included. */
     static QString toolTipFor(const QString& tip);
 
+    /** Whether the icon is a StatusNotifierItem on the session bus (Plasma,
+     *  GNOME's AppIndicator extension, waybar, every Wayland panel) rather
+     *  than an icon embedded in an X11 tray. */
+    bool isStatusNotifierItem() const { return m_statusNotifier; }
+
 private:
     QSystemTrayIcon* m_icon;
+    bool m_statusNotifier = false;
     QString m_tip;
 };

@@ -1,0 +1,194 @@
+"""The program on a Wayland desktop with no X server: the clipboard through the
+compositor's data-control protocol and the tray over StatusNotifierItem."""
+
+import json
+import os
+import queue
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+import datafiles
+import sni
+from desktop import wait_for
+from desktop import BUILD
+from wayland import WaylandTest
+
+
+class WaylandClipboard(WaylandTest):
+    def test_copies_are_recorded_in_order_once_each_and_start_up_reads_the_text_already_there(self):
+        self.d.copy("起動前からあるテキスト")
+        n = self.start()
+        for text in ("最初のテキスト", "second", "second", "三番目\r\nの二行"):
+            self.d.copy(text)
+            self.wait_tip(n, text)
+        self.assertEqual(n.terminate(), 0)
+        records = datafiles.history_records(n.path(datafiles.HISTORY))
+        self.assertEqual(records, ["起動前からあるテキスト", "最初のテキスト", "second", "三番目\r\nの二行"])
+
+    def test_a_text_whose_source_exits_stays_pasteable_and_is_recorded_once(self):
+        n = self.start()
+        source = self.d.copy("一度だけ貼れるテキスト", "--paste-once")
+        self.wait_tip(n, "一度だけ貼れるテキスト")
+        wait_for(lambda: source.poll() is not None, what="wl-copy to exit after its one paste")
+        for _ in range(3):
+            self.assertEqual(self.d.paste(), "一度だけ貼れるテキスト")
+        self.assertEqual(n.terminate(), 0)
+        records = datafiles.history_records(n.path(datafiles.HISTORY))
+        self.assertEqual(records.count("一度だけ貼れるテキスト"), 1)
+        self.assertNotIn("", records[1:])
+
+    def test_a_password_managers_secret_is_neither_recorded_nor_put_back(self):
+        n = self.start()
+        self.d.copy("ordinary text")
+        self.wait_tip(n, "ordinary text")
+        manager = self.d.offer("--text", "hunter2-パスワード", "--secret")
+        time.sleep(1.0)
+        self.assertNotIn("hunter2", self.tip(n))
+        # The password manager clears the clipboard by going away.
+        manager.kill()
+        manager.wait()
+        time.sleep(1.0)
+        self.assertNotEqual(self.d.paste(), "hunter2-パスワード")
+        self.assertNotIn("hunter2", self.tip(n))
+        self.assertEqual(n.terminate(), 0)
+        self.assertNotIn("hunter2", datafiles.read_text(n.path(datafiles.HISTORY)))
+
+    def test_a_source_that_never_answers_does_not_freeze_the_program(self):
+        n = self.start()
+        self.d.copy("before the silent source")
+        self.wait_tip(n, "before the silent source")
+        silent = self.d.offer("--text", "never delivered", "--silent")
+        time.sleep(0.2)
+        self.d.copy("after the silent source")
+        self.wait_tip(n, "after the silent source", timeout=5)
+        silent.kill()
+        self.assertTrue(n.alive())
+
+
+class WaylandTray(WaylandTest):
+    a11y = True
+
+    def test_the_item_registers_its_tip_follows_the_clipboard_and_it_exports_the_tray_menu(self):
+        n = self.start()
+        self.assertTrue(self.tip(n).startswith("Nurevo Ver."))
+        self.d.copy("<b>そのまま</b> & 表示")
+        self.wait_tip(n, "<b>そのまま</b> & 表示")
+        menu = sni.get(self.d.bus, n.name, n.obj, "Menu")
+        labels, _ = sni.menu_labels(self.d.bus, n.name, menu)
+        self.assertEqual(labels, ["開く  （_Q)", "過去の履歴を表示(_R)", "", "常駐解除 (_Z)", "設定　(_W)", "",
+                                  "変更を保存せず常駐解除", "", "本ﾌﾟﾛｸﾞﾗﾑについて"])
+
+    def test_activate_shows_the_main_window_and_a_snippet_click_reaches_wl_paste(self):
+        snippets = {(1, 1): "お世話になっております。"}
+        folder = tempfile.mkdtemp(dir=self.d.tmp, prefix="data-")
+        datafiles.write(folder, datafiles.PALETTE, datafiles.palette_bytes(snippets))
+        n = self.start(folder=folder)
+        self.assertIsNone(n.main_window(), "the program starts hidden")
+        sni.call(self.d.bus, n.name, n.obj, "Activate", (0, 0), "(ii)")
+        wait_for(n.main_window, what="the main window")
+        wait_for(lambda: self.d.run(["/usr/bin/python3", "a11y.py", "press", "push button", "お世話になってお"],
+                                    timeout=30).returncode == 0, timeout=30, what="the snippet button")
+        wait_for(lambda: self.d.paste() == "お世話になっております。", what="the snippet on the clipboard")
+        self.wait_tip(n, "お世話になっております。")
+
+    def test_a_host_that_only_asks_for_the_context_menu_gets_the_menu_and_nothing_hangs(self):
+        n = self.start()
+        sni.call(self.d.bus, n.name, n.obj, "ContextMenu", (10, 10), "(ii)")
+        # With no window of ours to hang it on, the compositor shows the menu as a window of its own.
+        menu = wait_for(lambda: next((w for w in self.d.windows() if w["pid"] == n.proc.pid), None),
+                        what="the tray menu")
+        self.assertIsNone(n.main_window())
+        # The user closes it; the watch goes on.
+        self.d.run(["swaymsg", f"[con_id={menu['id']}]", "kill"])
+        wait_for(lambda: not self.d.windows(), what="the menu to close")
+        self.d.copy("メニューの後")
+        self.wait_tip(n, "メニューの後")
+
+
+class Driver:
+    """The data-control clipboard backend alone (tools/dcdriver), one command a line."""
+
+    def __init__(self, desktop):
+        self.p = subprocess.Popen([os.path.join(BUILD, "dcdriver")], env=desktop.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True, start_new_session=True)
+        desktop.procs.append(self.p)
+        self.lines = queue.Queue()
+        threading.Thread(target=lambda: [self.lines.put(line.rstrip("\n")) for line in self.p.stdout],
+                         daemon=True).start()
+        self.expect(lambda line: line == "ready")
+
+    def expect(self, done, timeout=5):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            try:
+                line = self.lines.get(timeout=0.05)
+            except queue.Empty:
+                continue
+            if done(line):
+                return line
+        raise AssertionError("the driver did not answer")
+
+    def send(self, command, text=None):
+        self.p.stdin.write(command + ("" if text is None else " " + json.dumps(text)) + "\n")
+        self.p.stdin.flush()
+        if command in ("set", "clearset", "clear"):
+            self.expect(lambda line: line == "done")
+
+    def read(self, command="read"):
+        self.send(command)
+        line = self.expect(lambda line: line.startswith("ok ") or line == "fail")
+        return json.loads(line[3:]) if line != "fail" else None
+
+
+class DataControlBackend(WaylandTest):
+    def test_replacing_the_text_keeps_the_other_formats_and_clearing_drops_them(self):
+        picture = self.d._spawn(["wl-copy", "--foreground", "--type", "image/png", "--", "not really a png"])
+        wait_for(lambda: "image/png" in self.d.formats(), what="the picture on the clipboard")
+        driver = Driver(self.d)
+        for command, text, kept in (("set", "テキストと画像", True), ("clearset", "テキストだけ", False)):
+            with self.subTest(command):
+                driver.send(command, text)
+                wait_for(lambda: self.d.paste() == text, what="the new text")
+                self.assertEqual("image/png" in self.d.formats(), kept)
+                self.assertEqual(self.d.paste("image/png") == "not really a png", kept)
+        picture.kill()
+        driver.send("clear")
+        wait_for(lambda: self.d.paste() is None, what="an empty clipboard")
+        self.assertEqual(driver.read(), "")
+
+    def test_a_secret_is_read_only_when_asked_for_and_a_reader_that_leaves_early_harms_nothing(self):
+        driver = Driver(self.d)
+        self.d.offer("--text", "hunter2", "--secret")
+        driver.expect(lambda line: line == "changed")
+        self.assertIsNone(driver.read())
+        self.assertEqual(driver.read("read-secret"), "hunter2")
+        long_text = "長い" * 200000
+        driver.send("clearset", long_text)
+        wait_for(lambda: self.d.paste() == long_text, what="the long text")
+        self.d.run(["sh", "-c", "wl-paste | head -c 10 >/dev/null"])
+        self.assertEqual(driver.read("async"), long_text)
+        self.assertIsNone(driver.p.poll())
+
+
+class WaylandWindows(WaylandTest):
+    def test_always_in_front_and_saved_places_survive_a_compositor_that_places_windows_itself(self):
+        folder = tempfile.mkdtemp(dir=self.d.tmp, prefix="data-")
+        datafiles.write(folder, datafiles.SETTINGS,
+                        datafiles.settings_bytes(main=(3000, 4500), history=(6000, 3000), temae=1))
+        before = datafiles.read_text(f"{folder}/{datafiles.SETTINGS}").split("\r\n")
+        n = self.start(folder=folder)
+        for _ in range(2):
+            sni.call(self.d.bus, n.name, n.obj, "Activate", (0, 0), "(ii)")
+            wait_for(n.main_window, what="the main window")
+        self.assertEqual(n.terminate(), 0)
+        after = datafiles.read_text(n.path(datafiles.SETTINGS)).split("\r\n")
+        # The main window's and the history window's places, as the user left them on X11.
+        for line in (2, 4, 29, 31):
+            self.assertEqual(after[line], before[line], before[line - 1])
+
+
+if __name__ == "__main__":
+    unittest.main()
