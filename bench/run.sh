@@ -14,3 +14,5 @@ for b in "$build"/bench/*_bench; do
 done
 echo "== whole process"
 NUREVO_BUILD="$build" /usr/bin/python3 bench/peer_bench.py
+echo "== whole process on Wayland (headless sway)"
+NUREVO_BUILD="$build" /usr/bin/python3 bench/wayland_bench.py

@@ -1,0 +1,118 @@
+"""Whole-process figures of the real binary on headless sway, with no X server,
+the clipboard through data-control and the tray over StatusNotifierItem.
+
+idle CPU     share of one core used over BENCH_IDLE_S seconds (default 30)
+latency      from another program taking the clipboard (wlowner --lines) to the
+             program's tray tip showing the new text (the tip and the title
+             change in the same step), over 50 copies 50 ms apart
+memory       resident set size when idle and after 100 copies
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+import sni  # noqa: E402
+from wayland import WLOWNER, Sway, WaylandNurevo  # noqa: E402
+from gi.repository import GLib  # noqa: E402
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def rss_mib(pid):
+    for line in open(f"/proc/{pid}/status"):
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+def percentile(values, p):
+    if not values:
+        return float("nan")
+    s = sorted(values)
+    return s[min(len(s) - 1, int(round(p / 100 * (len(s) - 1))))]
+
+
+def latencies(d, n, count, interval_ms=50, size=0):
+    """Milliseconds from each copy to the tip that shows it; and the copies never shown."""
+    owner = subprocess.Popen([WLOWNER, "--lines"], env=d.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             text=True, start_new_session=True)
+    d.procs.append(owner)
+    shown = []
+
+    def on_tip(*_args):
+        shown.append((time.monotonic_ns(), sni.tip_text(d.bus, n.name, n.obj)))
+    sub = d.bus.signal_subscribe(n.name, sni.ITEM, "NewToolTip", n.obj, None, 0, on_tip)
+    context = GLib.MainContext.default()
+    sent = []
+    for i in range(count):
+        text = f"bench {i} " + ("x" * size)
+        owner.stdin.write(text + "\n")
+        owner.stdin.flush()
+        sent.append((int(owner.stdout.readline().split()[1]), text[:20]))
+        end = time.monotonic() + interval_ms / 1000
+        while time.monotonic() < end:
+            context.iteration(False)
+            time.sleep(0.0005)
+    end = time.monotonic() + 3
+    while time.monotonic() < end:
+        context.iteration(False)
+        time.sleep(0.001)
+    d.bus.signal_unsubscribe(sub)
+    owner.stdin.close()
+    owner.wait(timeout=10)
+    result, missed = [], 0
+    for t0, tip in sent:
+        t1 = next((t for t, shown_tip in shown if shown_tip == tip and t >= t0), None)
+        if t1 is None:
+            missed += 1
+        else:
+            result.append((t1 - t0) / 1e6)
+    return result, missed
+
+
+def main():
+    idle_s = float(os.environ.get("BENCH_IDLE_S", "30"))
+    d = Sway()
+    try:
+        n = WaylandNurevo(d)
+        n.name, n.obj = n.item()
+        time.sleep(2)
+        pid = n.proc.pid
+        rss_idle = rss_mib(pid)
+        c0 = cpu_seconds(pid)
+        time.sleep(idle_s)
+        idle = (cpu_seconds(pid) - c0) / idle_s * 100
+        lat, missed = latencies(d, n, 50)
+        latencies(d, n, 50, interval_ms=10)
+        rss_100 = rss_mib(pid)
+        big, _ = latencies(d, n, 3, interval_ms=1500, size=10 * 1024 * 1024)
+        rows = [
+            ("idle CPU over %d s" % idle_s, "%.3f %% of one core" % idle),
+            ("copy -> recorded p50", "%.1f ms" % percentile(lat, 50)),
+            ("copy -> recorded p95", "%.1f ms" % percentile(lat, 95)),
+            ("copies seen of 50 (50 ms apart)", "%d" % (50 - missed)),
+            ("10 MB copy -> recorded (median of 3)", "%.0f ms" % (statistics.median(big) if big else float("nan"))),
+            ("resident memory idle", "%.1f MiB" % rss_idle),
+            ("resident memory after 100 copies", "%.1f MiB" % rss_100),
+        ]
+        width = max(len(r[0]) for r in rows)
+        print("| measure (headless sway, data-control) | Nurevo |")
+        print("|---|---|")
+        for name, value in rows:
+            print(f"| {name:<{width}} | {value} |")
+        n.terminate()
+    finally:
+        d.close()
+
+
+if __name__ == "__main__":
+    main()
