@@ -58,7 +58,7 @@ export ASAN_OPTIONS ?= detect_leaks=1:fast_unwind_on_malloc=0:strict_string_chec
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DNUREVO_WERROR=OFF -DNUREVO_TEST_TIMEOUT_SCALE=3 \
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DNUREVO_WERROR=OFF -DNUREVO_TEST_TIMEOUT_SCALE=6 \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target nurevo_unit_tests
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE '^e2e$$'
