@@ -15,9 +15,21 @@
 #include <QPushButton>
 
 NowAgoControls::NowAgoControls(Session& session, HistoryOps& ops, QWidget* menuParent, QObject* parent)
+    : NowAgoControls(session, ops, menuParent, nullptr, parent)
+{
+}
+
+NowAgoControls::NowAgoControls(Session& session, HistoryOps& ops, NowAgoView& view, QObject* parent)
+    : NowAgoControls(session, ops, nullptr, &view, parent)
+{
+}
+
+NowAgoControls::NowAgoControls(Session& session, HistoryOps& ops, QWidget* menuParent, NowAgoView* view,
+                               QObject* parent)
     : QObject(parent)
     , m_session(session)
     , m_ops(ops)
+    , m_view(view ? *view : *this)
     , m_menuParent(menuParent)
 {
     m_menu = new QMenu(menuParent);
@@ -33,16 +45,19 @@ NowAgoControls::NowAgoControls(Session& session, HistoryOps& ops, QWidget* menuP
     item("mnuDEL", QStringLiteral("削除"), &HistoryOps::HistoryDelete);
     m_menu->addSeparator()->setObjectName(QStringLiteral("mnuLINE1"));
     item("mnuEDIT", QStringLiteral("編集"), &HistoryOps::HistoryEdit);
+}
 
-    popupMenu = [this](const QPoint& pos) {
-        NestingGuard::Scope scope(m_session.guard);
-        m_menu->exec(pos);
-    };
-    showInfoWindow = [this](const InfoTexts& texts) {
-        InfoWindow window(texts.uptime, texts.count, texts.folder, m_menuParent);
-        NestingGuard::Scope scope(m_session.guard);
-        window.exec();
-    };
+void NowAgoControls::popupMenu(const QPoint& globalPos)
+{
+    NestingGuard::Scope scope(m_session.guard);
+    m_menu->exec(globalPos);
+}
+
+void NowAgoControls::showInfoWindow(const NowAgoInfo& texts)
+{
+    InfoWindow window(texts.uptime, texts.count, texts.folder, m_menuParent);
+    NestingGuard::Scope scope(m_session.guard);
+    window.exec();
 }
 
 NowAgoControls::~NowAgoControls()
@@ -89,9 +104,7 @@ void NowAgoControls::ShowInfo()
     // The default read: a password manager's secret shows as the empty text.
     m_session.nowAgo.setNow(m_session.clipboardText());
     const InfoTexts texts = infoTexts();
-    if (showInfoWindow) {
-        showInfoWindow(texts);
-    }
+    m_view.showInfoWindow(texts);
 }
 
 void NowAgoControls::SwapNowAgo()
@@ -148,8 +161,8 @@ bool NowAgoControls::pressed(int entry, Qt::MouseButton button, Qt::KeyboardModi
     list.setSelected(entry);
     if (edit) {
         m_ops.HistoryEdit();
-    } else if (popupMenu) {
-        popupMenu(globalPos);
+    } else {
+        m_view.popupMenu(globalPos);
     }
     return true;
 }

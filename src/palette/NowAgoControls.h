@@ -4,8 +4,6 @@
 #include <QPoint>
 #include <QString>
 
-#include <functional>
-
 class HistoryOps;
 class QAction;
 class QMenu;
@@ -13,22 +11,39 @@ class QPushButton;
 class QWidget;
 class Session;
 
+// What the info window shows.
+struct NowAgoInfo
+{
+    QString uptime;
+    QString count;
+    QString folder;
+};
+
+// How the Now and Ago controls show the info window and their pop-up menu.
+class NowAgoView
+{
+public:
+    virtual void showInfoWindow(const NowAgoInfo& texts) = 0;
+    virtual void popupMenu(const QPoint& globalPos) = 0;
+
+protected:
+    ~NowAgoView() = default;
+};
+
 // The Now and Ago buttons of the main window: Ago swaps the two texts, Now
 // shows the info window, and a Shift or right press reaches the history
 // commands for entry 0 (Now) or entry 1 (Ago).
-class NowAgoControls : public QObject
+class NowAgoControls : public QObject, private NowAgoView
 {
     Q_OBJECT
 public:
-    struct InfoTexts
-    {
-        QString uptime;
-        QString count;
-        QString folder;
-    };
+    using InfoTexts = NowAgoInfo;
 
-    /** `menuParent` carries the pop-up menu; it may be null in tests. */
+    /** `menuParent` carries the pop-up menu and the info window, which these
+     *  controls show themselves. */
     NowAgoControls(Session& session, HistoryOps& ops, QWidget* menuParent, QObject* parent = nullptr);
+    /** The same, with `view` showing the info window and the menu (the menu has no parent). */
+    NowAgoControls(Session& session, HistoryOps& ops, NowAgoView& view, QObject* parent = nullptr);
     ~NowAgoControls() override;
 
     /** Clicks go to ShowInfo and SwapNowAgo; presses are watched here. */
@@ -53,18 +68,18 @@ public:
     QMenu* mnuRIGHT_Button() const { return m_menu; }
     QAction* menuAction(const QString& objectName) const;
 
-    // How the info window and the pop-up menu are shown; tests replace them.
-    std::function<void(const InfoTexts& texts)> showInfoWindow;
-    std::function<void(const QPoint& globalPos)> popupMenu;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    NowAgoControls(Session& session, HistoryOps& ops, QWidget* menuParent, NowAgoView* view, QObject* parent);
+    void showInfoWindow(const NowAgoInfo& texts) override;
+    void popupMenu(const QPoint& globalPos) override;
     bool pressed(int entry, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
 
     Session& m_session;
     HistoryOps& m_ops;
+    NowAgoView& m_view;
     QWidget* m_menuParent = nullptr;
     QMenu* m_menu = nullptr;
     bool m_ownsMenu = false;

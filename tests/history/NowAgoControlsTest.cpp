@@ -21,7 +21,7 @@
 
 namespace {
 
-class NowAgoTest : public ::testing::Test
+class NowAgoTest : public ::testing::Test, public NowAgoView
 {
 protected:
     FakeSession f;
@@ -29,7 +29,7 @@ protected:
     FakeClipboard& clip = f.fakes.clipboard;
     FakeServices services;
     HistoryOps ops{session, services};
-    NowAgoControls controls{session, ops, nullptr};
+    NowAgoControls controls{session, ops, static_cast<NowAgoView&>(*this)};
     ClipboardWatch watch{session};
     std::vector<NowAgoControls::InfoTexts> infos;
     std::vector<QString> editorShown;
@@ -38,17 +38,20 @@ protected:
 
     void SetUp() override
     {
-        controls.showInfoWindow = [this](const NowAgoControls::InfoTexts& t) { infos.push_back(t); };
-        controls.popupMenu = [this](const QPoint&) {
-            ++menus;
-            if (inMenu) {
-                inMenu();
-            }
-        };
         services.editor = [this](QString& text) {
             editorShown.push_back(text);
             return false;
         };
+    }
+
+    // The info window and the menu, recorded instead of shown.
+    void showInfoWindow(const NowAgoInfo& t) override { infos.push_back(t); }
+    void popupMenu(const QPoint&) override
+    {
+        ++menus;
+        if (inMenu) {
+            inMenu();
+        }
     }
 
     void prepare(const QStringList& entries, const QString& now, const QString& ago)
