@@ -17,6 +17,7 @@
 #include "platform/NestingGuard.h"
 #include "platform/TopMost.h"
 #include "platform/Tray.h"
+#include "platform/WaylandSession.h"
 #include "settings/About.h"
 #include "settings/HelpOwner.h"
 #include "settings/SettingsDialog.h"
@@ -212,6 +213,12 @@ void App::trayRightPressed(const QPoint& pos)
 void App::popupTrayMenu(const QPoint& pos)
 {
     NestingGuard::Scope scope(m_session.guard);
+    if (!windowPositionsKnown() && !QApplication::activeWindow()) {
+        // With no window of ours to hang it on, a Wayland compositor shows the
+        // menu as a window of its own: one of a fixed size floats at its own
+        // size instead of filling a tiling layout.
+        m_mnuTray->setFixedSize(m_mnuTray->sizeHint());
+    }
     m_mnuTray->exec(pos);
 }
 

@@ -13,8 +13,8 @@ import unittest
 import datafiles
 import sni
 from desktop import wait_for
-from desktop import BUILD
-from wayland import WaylandTest
+from desktop import BUILD, at_time
+from wayland import WaylandNurevo, WaylandTest
 
 
 class WaylandClipboard(WaylandTest):
@@ -100,6 +100,8 @@ class WaylandTray(WaylandTest):
         # With no window of ours to hang it on, the compositor shows the menu as a window of its own.
         menu = wait_for(lambda: next((w for w in self.d.windows() if w["pid"] == n.proc.pid), None),
                         what="the tray menu")
+        self.assertEqual(menu["type"], "floating_con", "a menu floats at its own size, also in a tiling layout")
+        self.assertLess(menu["rect"]["width"], 400)
         self.assertIsNone(n.main_window())
         # The user closes it; the watch goes on.
         self.d.run(["swaymsg", f"[con_id={menu['id']}]", "kill"])
@@ -174,6 +176,8 @@ class DataControlBackend(WaylandTest):
 
 
 class WaylandWindows(WaylandTest):
+    a11y = True
+
     def test_always_in_front_and_saved_places_survive_a_compositor_that_places_windows_itself(self):
         folder = tempfile.mkdtemp(dir=self.d.tmp, prefix="data-")
         datafiles.write(folder, datafiles.SETTINGS,
@@ -188,6 +192,21 @@ class WaylandWindows(WaylandTest):
         # The main window's and the history window's places, as the user left them on X11.
         for line in (2, 4, 29, 31):
             self.assertEqual(after[line], before[line], before[line - 1])
+
+    def test_the_alarm_notification_on_top_is_shown_and_answered(self):
+        folder = tempfile.mkdtemp(dir=self.d.tmp, prefix="data-")
+        alarms = (("07:01:00", 1),) + (("12:00:00", 0),) * 4
+        datafiles.write(folder, datafiles.SETTINGS, datafiles.settings_bytes(alarms=alarms))
+        # Due in the start-up minute: it rings before the tray icon exists.
+        n = WaylandNurevo(self.d, folder=folder, env=at_time("2026-12-20 07:01:05"))
+        wait_for(lambda: "アラーム時間になりました！" in [w["name"] for w in self.d.windows()], timeout=20,
+                 what="the alarm notification")
+        wait_for(lambda: self.d.run(["/usr/bin/python3", "a11y.py", "press", "push button", "了 解"],
+                                    timeout=30).returncode == 0, timeout=30, what="the notification's answer")
+        wait_for(lambda: "アラーム時間になりました！" not in [w["name"] for w in self.d.windows()],
+                 what="the notification answered")
+        n.item()
+        self.assertEqual(n.terminate(), 0)
 
 
 if __name__ == "__main__":
