@@ -27,22 +27,56 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
     return displayLine(m_list.at(index.row()));
 }
 
+namespace {
+
+bool isBreak(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// Where the shown text begins: after the leading lines that hold only blanks,
+// unless every line does.
+qsizetype firstShownLine(const QString& entry)
+{
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < entry.size(); ++i) {
+        const QChar c = entry.at(i);
+        if (isBreak(c)) {
+            if (c == QLatin1Char('\r') && i + 1 < entry.size() && entry.at(i + 1) == QLatin1Char('\n')) {
+                ++i;
+            }
+            lineStart = i + 1;
+        } else if (!c.isSpace()) {
+            return lineStart;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 QString HistoryModel::displayLine(const QString& entry)
 {
-    qsizetype i = 0;
+    QString line;
+    qsizetype i = firstShownLine(entry);
     int chars = 0;
     while (i < entry.size() && chars < MaxLineChars) {
         const QChar c = entry.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            break;
-        }
-        if (c.isHighSurrogate() && i + 1 < entry.size() && entry.at(i + 1).isLowSurrogate()) {
-            ++i;
+        if (isBreak(c)) {
+            // CR LF, a lone CR and a lone LF are one break each.
+            if (c == QLatin1Char('\r') && i + 1 < entry.size() && entry.at(i + 1) == QLatin1Char('\n')) {
+                ++i;
+            }
+            line += QChar(BreakMark);
+        } else {
+            line += c;
+            if (c.isHighSurrogate() && i + 1 < entry.size() && entry.at(i + 1).isLowSurrogate()) {
+                line += entry.at(++i);
+            }
         }
         ++i;
         ++chars;
     }
-    QString line = entry.left(i);
     if (i < entry.size()) {
         line += QStringLiteral(" …");
     }

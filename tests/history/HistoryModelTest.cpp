@@ -37,9 +37,19 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, DisplayLine,
     ::testing::Values(LineCase{"Empty", QString(), QString()},
                       LineCase{"OneLine", QStringLiteral("こんにちは"), QStringLiteral("こんにちは")},
-                      LineCase{"CrLf", QStringLiteral("一行目\r\n二行目"), QStringLiteral("一行目 …")},
-                      LineCase{"LoneLf", QStringLiteral("a\nb"), QStringLiteral("a …")},
-                      LineCase{"StartsWithBreak", QStringLiteral("\r\nb"), QStringLiteral(" …")},
+                      // Entries that differ after their first line look different.
+                      LineCase{"CrLf", QStringLiteral("一行目\r\n二行目"), QStringLiteral("一行目⏎二行目")},
+                      LineCase{"CrLfOther", QStringLiteral("一行目\r\n二行目が違う"),
+                               QStringLiteral("一行目⏎二行目が違う")},
+                      LineCase{"LoneLfAndCr", QStringLiteral("a\nb\rc"), QStringLiteral("a⏎b⏎c")},
+                      LineCase{"BlankLineInside", QStringLiteral("a\r\n\r\nb"), QStringLiteral("a⏎⏎b")},
+                      LineCase{"TrailingBreak", QStringLiteral("abc\r\n"), QStringLiteral("abc⏎")},
+                      // Leading blank lines are skipped, blanks inside the first shown line kept.
+                      LineCase{"StartsWithBreak", QStringLiteral("\r\nb"), QStringLiteral("b")},
+                      LineCase{"StartsWithBlankLines", QStringLiteral("\r\n \r\n\t\u3000\n  本文\r\n次"),
+                               QStringLiteral("  本文⏎次")},
+                      LineCase{"OnlyBlankLines", QStringLiteral("\r\n \r\n"), QStringLiteral("⏎ ⏎")},
+                      LineCase{"Emoji", QStringLiteral("絵文字😀\r\n🎉"), QStringLiteral("絵文字😀⏎🎉")},
                       LineCase{"Long", longText, QString(256, QLatin1Char('x')) + QStringLiteral(" …")},
                       LineCase{"PairAtCut", pairAtCut,
                                QString(255, QLatin1Char('x')) + QStringLiteral("😀 …")}),
@@ -54,7 +64,9 @@ TEST(HistoryModelTest, FollowsTheListAndKeepsTheFullText)
     list.append(big);
     list.append(QStringLiteral("b"));
     ASSERT_EQ(model.rowCount(), 2);
-    EXPECT_EQ(model.data(model.index(0)).toString(), QStringLiteral("top …"));
+    const QString shown = model.data(model.index(0)).toString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("top⏎yyy")));
+    EXPECT_EQ(shown.size(), HistoryModel::MaxLineChars + 2);
     EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("b"));
     EXPECT_EQ(list.at(0), big);
     list.removeAt(0);

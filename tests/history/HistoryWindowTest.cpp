@@ -202,7 +202,7 @@ private Q_SLOTS:
     {
         fill({QStringLiteral("一行目\r\n二行目"), QStringLiteral("b"), QStringLiteral("c")});
         QCOMPARE(m_window->List1->model()->data(m_window->List1->model()->index(0, 0)).toString(),
-                 QStringLiteral("一行目 …"));
+                 QStringLiteral("一行目⏎二行目"));
         m_window->show();
         QTest::mouseClick(m_window->List1->viewport(), Qt::LeftButton, Qt::NoModifier, rowCenter(2));
         QCOMPARE(session().history.selected(), 2);
