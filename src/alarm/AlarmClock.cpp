@@ -138,6 +138,9 @@ bool AlarmClock::waitForAnswer(const QString& notificationMinute)
         }
         const QString minute = now();
         if (minute != notificationMinute && anyDue(minute)) {
+            // The restart has compared this minute: the next check in it must
+            // not ring the same row a second time.
+            m_state.LastAlarmMinute = minute;
             restart = true;
             loop.quit();
         }

@@ -259,8 +259,36 @@ TEST_F(AlarmClockTest, ALaterAlarmRestartsTheWaitingNotification)
     EXPECT_EQ(fs.fakes.sound.played, (QStringList{wav, wav}));
     EXPECT_EQ(fs.fakes.sound.stops, 1); // the restart's
     EXPECT_EQ(view.topMost, (QList<int>{1, 0, 1, 0}));
-    EXPECT_EQ(s.state.LastAlarmMinute, QStringLiteral("07:00"));
+    EXPECT_EQ(s.state.LastAlarmMinute, QStringLiteral("07:01"));
     EXPECT_FALSE(view.visible);
+}
+
+TEST_F(AlarmClockTest, ARowThatRestartedTheNotificationDoesNotRingAgainInItsMinute)
+{
+    fs.fakes.sound.openable << wav;
+    s.alarm.wav_NAME = wav;
+    setRow(1, QStringLiteral("23:59:00"));
+    setRow(2, QStringLiteral("00:00:00"));
+    setClock(at(23, 59, 40));
+    view.onShow.push_back([this] { QTimer::singleShot(0, [this] { setClock(at(0, 0, 5)); }); });
+    // Every later showing is answered, so that a wrong one fails instead of waiting.
+    for (size_t n = 1; n < 5; ++n) {
+        answerShow(n, QStringLiteral("cmd1"));
+    }
+    clock.CheckAlarm();
+    ASSERT_EQ(view.shows.size(), 2u);
+    EXPECT_TRUE(view.shows[1].message.endsWith(QStringLiteral("00:00")));
+    // The timer's next ticks in that minute.
+    setClock(at(0, 0, 25));
+    clock.CheckAlarm();
+    setClock(at(0, 0, 45));
+    clock.CheckAlarm();
+    EXPECT_EQ(view.shows.size(), 2u);
+    EXPECT_EQ(caption, QStringLiteral("00:00 ♪ON"));
+    // The next day the rows ring again.
+    setClock(QDateTime(QDate(2024, 5, 2), QTime(23, 59, 5)));
+    clock.CheckAlarm();
+    EXPECT_EQ(view.shows.size(), 3u);
 }
 
 TEST_F(AlarmClockTest, ANotificationFromTheTimerNestsAndOneAnswerEndsBoth)
