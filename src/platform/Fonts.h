@@ -3,7 +3,8 @@
 #include <QStringList>
 
 // The font families the windows ask for, best first: the Windows names, then
-// the free Japanese fonts a Linux desktop has.
+// the free Japanese fonts a Linux desktop has, then the colour emoji font for
+// what those do not hold.
 namespace fonts {
 
 /** The proportional Gothic of captions, buttons and lists. */
