@@ -6,6 +6,7 @@
 #include "platform/Fonts.h"
 #include "platform/SignalBridge.h"
 #include "platform/SingleInstance.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,7 @@ int runProgram(QApplication& application)
     font.setFamilies(fonts::gothic());
     font.setPointSizeF(9);
     QApplication::setFont(font);
+    translations::installJapanese(application);
 
     // The session must not start a second copy after a logout.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
