@@ -2,6 +2,8 @@
 
 #include "core/Text.h"
 #include "palette/SetButtons.h"
+#include "palette/SnippetButton.h"
+#include "palette/WrapLabel.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
@@ -25,7 +27,8 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 
 QLabel* label(QWidget* parent, const QString& name, int l, int t, int w, int h)
 {
-    auto* lab = new QLabel(parent);
+    // A hash or a long ID shows its beginning, also where it follows a heading.
+    auto* lab = new WrapLabel(parent);
     lab->setObjectName(name);
     lab->setGeometry(twips::rect(l, t, w, h));
     // Clipboard texts are shown as typed, never as markup.
@@ -35,6 +38,16 @@ QLabel* label(QWidget* parent, const QString& name, int l, int t, int w, int h)
     lab->setBackgroundRole(QPalette::Base);
     lab->setForegroundRole(QPalette::Text);
     return lab;
+}
+
+QPushButton* snippetButton(QWidget* parent, int i, int l, int t)
+{
+    auto* b = new SnippetButton(parent);
+    b->setObjectName(QStringLiteral("Command(%1)").arg(i));
+    b->setGeometry(twips::rect(l, t, 1020, 300));
+    b->setAutoDefault(false);
+    b->setMouseTracking(true);
+    return b;
 }
 
 QFont snippetFont(const QFont& base)
@@ -93,8 +106,7 @@ MainWindow::MainWindow(QWidget* parent)
     static const int cmdLeft[] = {60, 1080, 2100, 3120, 4140};
     const QFont small = snippetFont(font());
     for (int i = 0; i < 10; ++i) {
-        m_command[i] = button(this, QStringLiteral("Command(%1)").arg(i + 1), QString(), cmdLeft[i % 5],
-                              i < 5 ? 360 : 660, 1020, 300);
+        m_command[i] = snippetButton(this, i + 1, cmdLeft[i % 5], i < 5 ? 360 : 660);
         m_command[i]->setFont(small);
     }
     m_b_Time = button(this, QStringLiteral("b_Time"), QString(), 5460, 600, 1420, 315);
