@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
+#include "platform/FocusReturn.h"
 #include "platform/NestingGuard.h"
 #include "platform/Twips.h"
 
@@ -286,6 +287,7 @@ void AlarmDialog::OpenAlarmSettings()
     Timer2->start();
     updateLabel4();
     {
+        FocusReturn focusBack;
         NestingGuard::Scope scope(m_session.guard);
         exec();
     }

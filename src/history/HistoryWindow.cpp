@@ -203,6 +203,8 @@ void HistoryWindow::setShown(bool shown)
     }
     raise();
     activateWindow();
+    // The arrow keys move through the entries at once, Enter edits, Esc closes.
+    List1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void HistoryWindow::reject()

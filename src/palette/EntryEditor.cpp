@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "palette/EditorForm.h"
+#include "platform/FocusReturn.h"
 #include "platform/NestingGuard.h"
 
 EntryEditor::EntryEditor(Session& session, QWidget* owner)
@@ -35,6 +36,7 @@ bool EntryEditor::ShowEditor(QString& text)
     form->setText(text);
     m_session.state.EditOK = false;
     {
+        FocusReturn focusBack;
         NestingGuard::Scope scope(m_session.guard);
         form->exec();
     }

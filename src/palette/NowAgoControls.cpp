@@ -6,6 +6,7 @@
 #include "palette/InfoWindow.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/FocusReturn.h"
 #include "platform/NestingGuard.h"
 
 #include <QAction>
@@ -56,6 +57,7 @@ void NowAgoControls::popupMenu(const QPoint& globalPos)
 void NowAgoControls::showInfoWindow(const NowAgoInfo& texts)
 {
     InfoWindow window(texts.uptime, texts.count, texts.folder, m_menuParent);
+    FocusReturn focusBack;
     NestingGuard::Scope scope(m_session.guard);
     window.exec();
 }

@@ -1,5 +1,6 @@
 #include "platform/MessageBoxes.h"
 
+#include "platform/FocusReturn.h"
 #include "platform/NestingGuard.h"
 
 #include <QApplication>
@@ -69,6 +70,7 @@ int QtMessageBoxes::show(const QString& text, int style, const QString& title)
     QPushButton* const cancel = setUp(box, text, style, title);
     QAbstractButton* const ok = box.defaultButton();
     {
+        FocusReturn focusBack;
         NestingGuard::Scope scope(m_guard);
         box.exec();
     }

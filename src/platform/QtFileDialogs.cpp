@@ -1,5 +1,6 @@
 #include "platform/QtFileDialogs.h"
 
+#include "platform/FocusReturn.h"
 #include "platform/NestingGuard.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@ QtFileDialogs::QtFileDialogs(NestingGuard& guard)
 
 QString QtFileDialogs::saveFileName(QWidget* parent, const QString& dir, const QString& name, const QString& filter)
 {
+    FocusReturn focusBack;
     NestingGuard::Scope scope(m_guard);
     QFileDialog dialog(parent, QString(), dir, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -26,6 +28,7 @@ QString QtFileDialogs::saveFileName(QWidget* parent, const QString& dir, const Q
 
 QString QtFileDialogs::openFileName(QWidget* parent, const QString& dir, const QString& name, const QString& filter)
 {
+    FocusReturn focusBack;
     NestingGuard::Scope scope(m_guard);
     QFileDialog dialog(parent, QString(), dir, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,5 +1,6 @@
 #include "settings/HelpOwner.h"
 
+#include "platform/FocusReturn.h"
 #include "platform/NestingGuard.h"
 #include "settings/HelpTexts.h"
 #include "settings/HelpWindow.h"
@@ -25,6 +26,7 @@ void HelpOwner::showHelp()
     const std::optional<QString> text = helptexts::readHelpFile(helptexts::fileName());
     m_window->setHelpText(text ? *text : helptexts::failureText());
     {
+        FocusReturn focusBack;
         NestingGuard::Scope scope(m_guard);
         m_window->exec();
     }

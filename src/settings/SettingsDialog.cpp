@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "core/Text.h"
+#include "platform/FocusReturn.h"
 #include "platform/NestingGuard.h"
 #include "platform/Twips.h"
 #include "settings/SettingsLogic.h"
@@ -176,6 +177,7 @@ void SettingsDialog::showModal()
         return;
     }
     showModel();
+    FocusReturn focusBack;
     NestingGuard::Scope scope(m_session.guard);
     exec();
 }

@@ -24,6 +24,8 @@ def walk(node, depth=0):
             states = node.getState()
             import pyatspi
             item["showing"] = states.contains(pyatspi.STATE_SHOWING)
+            item["selected"] = states.contains(pyatspi.STATE_SELECTED)
+            item["focused"] = states.contains(pyatspi.STATE_FOCUSED)
         except Exception:
             pass
         if item["role"] == "text":

@@ -46,5 +46,57 @@ class HistoryWindow(DesktopTest):
         self.assertIn("今のテキスト", labels)
 
 
+
+class HistoryFocus(DesktopTest):
+    """Where the keys go in the history window, read as a screen reader reads it."""
+
+    a11y = True
+
+    def open_history(self):
+        n = self.start()
+        n.open_main()
+        for text in ("一番目", "二番目", "三番目"):
+            self.d.copy(text)
+            n.wait_title(text)
+        self.d.click(*centre(nodes(self.d.a11y_dump(), "push button", "↓")[0]))
+        wait_for(lambda: self.d.windows("^履歴一覧$"), what="the history window")
+        wait_for(lambda: self.status().endswith("0番目選択"), what="entry 0 selected")
+        return n
+
+    def status(self):
+        return next((t for t in texts(self.d.a11y_dump(), "label") if t.endswith("番目選択")), "")
+
+    def selected(self):
+        """The entry selected in the list, and whether the list holds the keyboard focus."""
+        tree = self.d.a11y_dump()
+        items = [i for i in nodes(tree, "list item") if i.get("selected")]
+        return (items[0]["name"] if items else None), any(i.get("focused") for i in nodes(tree, "list"))
+
+    def test_the_arrow_keys_move_the_list_as_soon_as_it_opens(self):
+        self.open_history()
+        wait_for(lambda: self.selected() == ("三番目", True), what="the focus in the list")
+        self.d.key("Down")
+        wait_for(lambda: self.selected() == ("二番目", True), what="the arrow key in the list")
+
+    def test_after_an_edit_the_keys_go_to_the_history_window_again(self):
+        self.open_history()
+        entry = next(i for i in nodes(self.d.a11y_dump(), "list item") if i["name"] == "二番目")
+        self.d.click(*centre(entry))
+        wait_for(lambda: self.status().endswith("1番目選択"), what="entry 1 selected")
+        self.assertTrue(self.d.a11y_press("push button", "編集"))
+        wait_for(lambda: self.d.windows("^内容変更$"), what="the editor")
+        self.d.key("ctrl+End")
+        self.d.type("!")
+        self.assertTrue(self.d.a11y_press("push button", "O\u3000K"))
+        wait_for(lambda: not self.d.windows("^内容変更$"), what="the editor to close")
+        wait_for(lambda: "二番目!" in [i["name"] for i in nodes(self.d.a11y_dump(), "list item")],
+                 what="the edited entry")
+        # The arrows move the history list again, and Esc closes the window.
+        self.d.key("Down")
+        wait_for(lambda: self.selected() == ("一番目", True), what="the arrow key in the list")
+        self.d.key("Escape")
+        wait_for(lambda: not self.d.windows("^履歴一覧$"), what="Esc to close the history window")
+
+
 if __name__ == "__main__":
     unittest.main()
