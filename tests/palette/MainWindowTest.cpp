@@ -5,6 +5,7 @@
 #include "platform/Twips.h"
 
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -187,6 +188,90 @@ TEST(MainWindow, StripShowsMarkupAsTypedAndAHugeTextByAPrefix)
     }
     window.setStripText(lines);
     EXPECT_EQ(window.l_NAIYO()->text().count(QLatin1Char('\n')), MainWindow::StripMaxLines);
+}
+
+// The first line a label shows, as pixels.
+QImage firstLine(QLabel* label)
+{
+    const QImage all = label->grab().toImage();
+    return all.copy(0, 0, all.width(), qMin(all.height(), label->fontMetrics().height()));
+}
+
+// The longest beginning of `text` that one line of `width` holds.
+QString fittingBeginning(const QString& text, const QFontMetrics& metrics, int width)
+{
+    qsizetype n = text.size();
+    while (n > 0 && metrics.horizontalAdvance(text.left(n)) > width) {
+        --n;
+    }
+    return text.left(n);
+}
+
+// A token without break points shows from its beginning: in the centred Now
+// and Ago labels, and in the strip after its heading rather than on a hidden
+// second line.
+TEST(MainWindow, NowAgoAndTheStripShowTheBeginningOfAHash)
+{
+    const QString hash = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+    MainWindow window;
+    const struct
+    {
+        QLabel* label;
+        QString heading;
+    } rows[] = {{window.l_Now(), QString()},
+                {window.l_Ago(), QString()},
+                {window.l_NAIYO(), QStringLiteral("現在内容)：")}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label->objectName().toStdString());
+        row.label->setText(row.heading + hash);
+        const QImage shown = firstLine(row.label);
+        const QString begins =
+            fittingBeginning(row.heading + hash, row.label->fontMetrics(), row.label->contentsRect().width());
+        ASSERT_GT(begins.size(), row.heading.size() + 4);
+        row.label->setText(begins);
+        EXPECT_EQ(shown, firstLine(row.label)) << begins.toStdString();
+    }
+}
+
+// Where the caption's ink lies across a button: the columns where it differs
+// from the same button without a caption.
+std::pair<int, int> inkColumns(QPushButton* button)
+{
+    const QString caption = button->text();
+    const QImage with = button->grab().toImage();
+    button->setText(QString());
+    const QImage without = button->grab().toImage();
+    button->setText(caption);
+    int first = with.width();
+    int last = -1;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                first = qMin(first, x);
+                last = qMax(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+// Eight full-width characters overflow the 68-pixel button: the caption then
+// starts inside the left edge and ends inside the right one, never cut at
+// both; a caption that fits stays centred.
+TEST(MainWindow, ASnippetCaptionThatOverflowsShowsItsBeginningWhole)
+{
+    MainWindow window;
+    QPushButton* b = window.command(1);
+    b->setText(QStringLiteral("お世話になってお"));
+    const auto [first, last] = inkColumns(b);
+    EXPECT_GE(first, 2);
+    EXPECT_LE(last, b->width() - 3);
+    EXPECT_LT(first, b->width() / 4); // from the left
+    EXPECT_EQ(b->text(), QStringLiteral("お世話になってお"));
+
+    b->setText(QStringLiteral("(^_^)"));
+    const auto [left, right] = inkColumns(b);
+    EXPECT_LE(qAbs(left - (b->width() - 1 - right)), 2); // centred
 }
 
 } // namespace
