@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 AlarmNotification::AlarmNotification(Answer& answer, QWidget* parent)
     : QDialog(parent)
@@ -85,6 +86,51 @@ void AlarmNotification::showModeless()
     raise();
     activateWindow();
     Command1->setFocus();
+}
+
+void AlarmNotification::placeFrame()
+{
+    // The frame's own place, as at the first showing: a client position would
+    // be shifted by whatever frame the toolkit or the window manager assumes
+    // for a hidden window.
+    const QPoint designed(twips::toPx(Left), twips::toPx(Top));
+    if (QWindow* window = windowHandle()) {
+        window->setFramePosition(designed);
+    } else {
+        move(designed);
+    }
+}
+
+void AlarmNotification::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        placeFrame();
+        // Some window managers still put a window shown again one frame off:
+        // the place is checked as it arrives and a moment later, for a short
+        // while only, so that the user can still move the window.
+        m_placeChecks = 3;
+        m_placeUntil.setRemainingTime(PlaceCheckMs);
+        QTimer::singleShot(PlaceCheckMs / 4, this, [this] { checkPlace(); });
+    }
+    QDialog::setVisible(visible);
+}
+
+void AlarmNotification::checkPlace()
+{
+    if (m_placeChecks <= 0 || m_placeUntil.hasExpired() || !isVisible()) {
+        return;
+    }
+    if (frameGeometry().topLeft() != QPoint(twips::toPx(Left), twips::toPx(Top))) {
+        --m_placeChecks;
+        placeFrame();
+    }
+}
+
+void AlarmNotification::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    // Not from inside the window manager's move: on the next turn of the loop.
+    QTimer::singleShot(0, this, [this] { checkPlace(); });
 }
 
 void AlarmNotification::hideWindow()

@@ -2,6 +2,7 @@
 
 #include "alarm/AlarmClock.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 
 class Answer;
@@ -35,16 +36,27 @@ public:
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
 
+    /** Every showing puts the frame at the designed place: the window manager
+     *  would otherwise move a window shown again by its frame each time. */
+    void setVisible(bool visible) override;
+
 public Q_SLOTS:
     void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void answerWith(const QString& value);
+    void placeFrame();
+    void checkPlace();
     void chooseModality();
 
     Answer& m_answer;
+    // Corrections of the place left for the current showing, and until when.
+    static constexpr int PlaceCheckMs = 2000;
+    int m_placeChecks = 0;
+    QDeadlineTimer m_placeUntil;
 };

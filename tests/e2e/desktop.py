@@ -193,6 +193,25 @@ class Desktop:
     def type(self, text):
         self.x(["xdotool", "type", "--delay", "30", text])
 
+    def geometry(self, wid):
+        """The client area's rectangle on the screen, and the window manager's frame around it
+        (left, right, top, bottom)."""
+        out = self.x(["xwininfo", "-id", str(wid)], check=False)
+        vals = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
+        client = tuple(int(vals.get(k, "0").strip()) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                                               "Width", "Height"))
+        out = self.x(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False)
+        try:
+            extents = tuple(int(v) for v in out.split("=", 1)[1].split(","))
+        except (IndexError, ValueError):
+            extents = (0, 0, 0, 0)
+        return client, extents
+
+    def frame_place(self, wid):
+        """Where the window's frame stands: its top-left corner on the screen."""
+        (x, y, _, _), (left, _, top, _) = self.geometry(wid)
+        return x - left, y - top
+
     def on_top(self, wid):
         """Whether the window manager keeps the window above the others."""
         return "_NET_WM_STATE_ABOVE" in self.x(["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)
