@@ -137,6 +137,11 @@ MainWindow::MainWindow(QWidget* parent)
     setMaximumWidth(twips::toPx(ClientWidth));
     resize(twips::toPx(ClientWidth), twips::toPx(ClientHeight));
     fitStrip();
+    // Until a settings file places it (there is none, or it ends early), the
+    // window stands centred, and a window never shown is saved there too.
+    const QSize screen = twips::screenSize();
+    move(twips::toPx((screen.width() - (ClientWidth + twips::FrameWidth)) / 2),
+         twips::toPx((screen.height() - (ClientHeight + twips::FrameHeight)) / 2));
 }
 
 QList<QWidget*> MainWindow::controls() const
@@ -185,6 +190,20 @@ void MainWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     Q_EMIT moved();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window offers no maximizing, but some window managers (openbox)
+    // maximize it all the same: give it its own size back.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        QTimer::singleShot(0, this, [this] {
+            if (windowState() & Qt::WindowMaximized) {
+                setWindowState(windowState() & ~Qt::WindowMaximized);
+            }
+        });
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -1,6 +1,7 @@
 """The tray icon, its menu and the snippet palette, driven as a user drives them."""
 
 import tempfile
+import time
 import unittest
 
 import datafiles
@@ -95,6 +96,54 @@ class SnippetPalette(PaletteTest):
                          [caption(f"組2の{b}番目の定型文") for b in range(1, 11)])
         self.d.click(*snippet_place(tree, 10))
         wait_for(lambda: self.d.paste() == "組2の10番目の定型文", what="set 2's snippet on the clipboard")
+
+
+
+class FirstPlace(PaletteTest):
+    """Where the main window stands before a settings file has placed it."""
+
+    # The designed outer size, 7365 x 1695 twips, centred on the 1280 x 1024 screen.
+    CENTRE = (394, 455)
+    SAVED = [" 5910 ", " 6825 "]
+
+    def saved_main_place(self, n):
+        self.assertEqual(n.terminate(), 0)
+        return datafiles.read_text(n.path(datafiles.SETTINGS)).split("\r\n")[2:5:2]
+
+    def test_without_settings_it_opens_centred_and_is_saved_there(self):
+        n = self.start_in_folder()
+        window = n.open_main()
+        time.sleep(0.5)  # the window manager has framed it
+        self.assertEqual(self.d.frame_place(window), self.CENTRE)
+        self.assertEqual(self.saved_main_place(n), self.SAVED)
+
+    def test_a_main_window_never_shown_is_saved_centred(self):
+        n = self.start_in_folder()
+        self.assertEqual(self.saved_main_place(n), self.SAVED)
+
+    def test_a_settings_file_that_ends_early_leaves_it_centred(self):
+        # Ten lines: the file ends before line 32, which places the windows.
+        short = b"\r\n".join(datafiles.settings_bytes().split(b"\r\n")[:10]) + b"\r\n"
+        n = self.start_in_folder(settings=short)
+        window = n.open_main()
+        time.sleep(0.5)
+        self.assertEqual(self.d.frame_place(window), self.CENTRE)
+
+
+
+class WindowManager(PaletteTest):
+    def test_the_main_window_does_not_stay_maximized(self):
+        n = self.start_in_folder()
+        window = n.open_main()
+        time.sleep(0.5)
+        (_, _, width, height), _ = self.d.geometry(window)
+        # openbox maximizes on a double-click on the title bar.
+        x, y = self.d.frame_place(window)
+        self.d.x(["xdotool", "mousemove", str(x + width // 2), str(y + 8), "click", "--repeat", "2", "--delay",
+                  "80", "1"])
+        time.sleep(1.5)
+        self.assertNotIn("MAXIMIZED", self.d.x(["xprop", "-id", str(window), "_NET_WM_STATE"], check=False))
+        self.assertEqual(self.d.geometry(window)[0][2:], (width, height))
 
 
 if __name__ == "__main__":
