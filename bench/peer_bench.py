@@ -195,8 +195,20 @@ class Run:
                 break
 
     def open_main(self):
-        subprocess.run([XWATCH, "click", str(self.icon[1]), str(self.icon[2])], env=self.program.d.env, check=True)
-        self.main = wait_for(self.program.main_window, timeout=30, what=f"{self.program.name}'s window")
+        """A press on the icon where the tray has put it by now, again if one is lost."""
+        d = self.program.d
+        for _ in range(3):
+            geo = d.x(["xdotool", "getwindowgeometry", "--shell", str(self.icon[0])], check=False)
+            vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
+            x = int(vals["X"]) + int(vals["WIDTH"]) // 2
+            y = int(vals["Y"]) + int(vals["HEIGHT"]) // 2
+            subprocess.run([XWATCH, "click", str(x), str(y)], env=d.env, check=True)
+            try:
+                self.main = wait_for(self.program.main_window, timeout=5, what=f"{self.program.name}'s window")
+                return
+            except AssertionError:
+                continue
+        raise AssertionError(f"{self.program.name}'s window did not open")
 
     def stop(self, sig=signal.SIGTERM, timeout=60):
         for p in reversed(tree(self.pid)):

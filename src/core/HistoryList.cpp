@@ -1,5 +1,7 @@
 #include "core/HistoryList.h"
 
+#include <algorithm>
+
 void HistoryList::insert(int i, const QString& text)
 {
     const int at = qBound(0, i, count());
@@ -8,6 +10,21 @@ void HistoryList::insert(int i, const QString& text)
     // The selection stays on the entry the user chose, not on its old index.
     if (m_selected >= at) {
         ++m_selected;
+        Q_EMIT selectionChanged(m_selected);
+    }
+}
+
+void HistoryList::insertAll(int i, const QStringList& texts)
+{
+    if (texts.isEmpty()) {
+        return;
+    }
+    const int at = qBound(0, i, count());
+    m_items.insert(at, texts.size(), QString());
+    std::copy(texts.cbegin(), texts.cend(), m_items.begin() + at);
+    Q_EMIT changed();
+    if (m_selected >= at) {
+        m_selected += int(texts.size());
         Q_EMIT selectionChanged(m_selected);
     }
 }

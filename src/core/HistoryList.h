@@ -20,6 +20,8 @@ public:
     const QStringList& items() const { return m_items; }
 
     void insert(int i, const QString& text);
+    /** The texts at positions i, i + 1 ...: one change for all of them. */
+    void insertAll(int i, const QStringList& texts);
     void append(const QString& text) { insert(count(), text); }
     void removeAt(int i);
     void replace(int i, const QString& text);

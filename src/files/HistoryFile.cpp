@@ -9,6 +9,17 @@
 
 #include <QBuffer>
 #include <QFileDevice>
+#include <QIODevice>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace historyfile {
 
@@ -27,32 +38,357 @@ QString format(const QStringList& items)
     return out;
 }
 
-void read(QIODevice& device, HistoryList& history, int limit)
+namespace {
+
+const QByteArray SeparatorBytes = Separator.toLatin1();
+const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+bool isAscii(QByteArrayView bytes)
 {
-    QString text;
-    if (!textfile::readText(device, &text)) {
-        return;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL) {
+            return false;
+        }
     }
+    for (; p < end; ++p) {
+        if (uchar(*p) & 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A CR not followed by LF ends a line as well; the lines of a record are joined
+// with CR LF, so such a line end becomes CR LF in the text.
+bool hasLoneCr(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p))))) {
+        if (p + 1 == end || p[1] != '\n') {
+            return true;
+        }
+        p += 2;
+    }
+    return false;
+}
+
+QByteArray withCrLf(QByteArrayView bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out += bytes.at(i);
+        if (bytes.at(i) == '\r' && (i + 1 == bytes.size() || bytes.at(i + 1) != '\n')) {
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+QString decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding)
+{
+    QByteArray joined;
+    if (hasLoneCr(bytes)) {
+        joined = withCrLf(bytes);
+        bytes = joined;
+    }
+    // Both encodings read ASCII as it is: no converter for a record of it.
+    if (isAscii(bytes)) {
+        return QString::fromLatin1(bytes);
+    }
+    QString text;
+    textcodec::appendDecoded(text, bytes, encoding);
+    // The decoder sized the text for one unit per byte; a pair gives one unit.
+    if (text.capacity() - text.size() > text.size() / 16) {
+        text.squeeze();
+    }
+    return text;
+}
+
+// Where the line that holds `from` ends (at CR LF or a lone CR): the start of
+// the next line, or the end of the text.
+qsizetype nextLine(QByteArrayView text, qsizetype from)
+{
+    const void* cr = std::memchr(text.data() + from, '\r', size_t(text.size() - from));
+    if (!cr) {
+        return text.size();
+    }
+    const qsizetype at = static_cast<const char*>(cr) - text.data();
+    return at + 1 < text.size() && text.at(at + 1) == '\n' ? at + 2 : at + 1;
+}
+
+// Finds the records of a file from its bytes, window by window, each window a run
+// of whole lines. CR and LF are never part of a CP932 pair or a UTF-8 sequence,
+// and the separator is ASCII whose bytes cannot be the second byte of a pair (it
+// starts below 0x40): lines and separators are found in the bytes as they would
+// be in the decoded text, and only the records' places are kept.
+class Splitter
+{
+public:
+    struct Record
+    {
+        qint64 start;
+        qint64 size;
+    };
+
+    /** Takes the window of bytes at `offset` (from the start of the file). */
+    void take(QByteArrayView window, qint64 offset)
+    {
+        if (m_done || window.isEmpty()) {
+            return;
+        }
+        qsizetype from = 0;
+        if (offset == 0) {
+            if (window.startsWith(QByteArrayView(Bom))) {
+                m_utf8 = Certain;
+            }
+            learnEncoding(window);
+            // The header line is ignored, whatever it holds.
+            from = nextLine(window, 0);
+            m_start = from;
+        } else {
+            learnEncoding(window);
+        }
+        static const std::boyer_moore_horspool_searcher<const char*> find(SeparatorBytes.cbegin(),
+                                                                           SeparatorBytes.cend());
+        const char* const base = window.data();
+        const char* const end = base + window.size();
+        while (from < window.size()) {
+            const char* hit = std::search(base + from, end, find);
+            if (hit == end) {
+                break;
+            }
+            const qsizetype at = hit - base;
+            // The separator's line starts after the last line end before it; a
+            // window starts a line.
+            const qsizetype floor = std::max<qsizetype>(0, qsizetype(m_start - offset));
+            qsizetype lineStart = floor;
+            qsizetype endBefore = floor == 0 ? m_windowEnd : 0;
+            for (qsizetype i = at - 1; i >= floor; --i) {
+                if (base[i] == '\n' && i > floor && base[i - 1] == '\r') {
+                    lineStart = i + 1;
+                    endBefore = 2;
+                    break;
+                }
+                if (base[i] == '\r') {
+                    lineStart = i + 1;
+                    endBefore = 1;
+                    break;
+                }
+            }
+            // Nothing collected: a separator right after the header or another separator.
+            if (offset + lineStart == m_start) {
+                m_done = true;
+                return;
+            }
+            m_records.append({m_start, offset + lineStart - endBefore - m_start});
+            from = nextLine(window, at + SeparatorBytes.size());
+            m_start = offset + from;
+        }
+        m_windowEnd = window.endsWith("\r\n") ? 2 : 1;
+    }
+
+    /** Lines after the last separator never become a record. */
+    const QList<Record>& records() const { return m_records; }
+    /** UTF-8 after a BOM, or when every byte is valid UTF-8 and not all of it ASCII. */
+    textcodec::Encoding encoding() const
+    {
+        return m_utf8 == Certain || (m_utf8 == SoFar && m_high) ? textcodec::Encoding::Utf8
+                                                                : textcodec::Encoding::Cp932;
+    }
+
+private:
+    // What textcodec::detect() decides for the whole file, decided window by window.
+    void learnEncoding(QByteArrayView bytes)
+    {
+        if (m_utf8 != SoFar || isAscii(bytes)) {
+            return;
+        }
+        m_high = true;
+        // The mark's bytes are a valid sequence; detect() would take them as a mark
+        // and look no further.
+        QByteArrayView rest = bytes;
+        while (rest.startsWith(QByteArrayView(Bom))) {
+            rest = rest.sliced(Bom.size());
+        }
+        if (!isAscii(rest) && textcodec::detect(rest).encoding != textcodec::Encoding::Utf8) {
+            m_utf8 = Never;
+        }
+    }
+
+    enum Utf8 { SoFar, Certain, Never };
+    QList<Record> m_records;
+    qint64 m_start = 0;
+    // The length of the line end the last window ended with.
+    qsizetype m_windowEnd = 0;
+    Utf8 m_utf8 = SoFar;
+    bool m_high = false;
+    bool m_done = false;
+};
+
+// Decodes the records on several cores when there is much to decode; `fetch`
+// gives a record's bytes (false when they cannot be read).
+template<typename Fetch>
+bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encoding, qint64 total,
+               QStringList* texts, Fetch fetch)
+{
+    texts->resize(records.size());
+    QString* const out = texts->data();
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        QByteArray buffer;
+        for (qsizetype i = next++; i < records.size() && !failed; i = next++) {
+            QByteArrayView bytes;
+            if (!fetch(records.at(i), buffer, &bytes)) {
+                failed = true;
+                break;
+            }
+            out[i] = decodeRecord(bytes, encoding);
+        }
+    };
+    constexpr qint64 PerThread = 4 << 20;
+    const qsizetype threads = qsizetype(std::min<qint64>(
+        {qint64(std::max(1u, std::thread::hardware_concurrency())), 8, records.size(), total / PerThread + 1}));
+    std::vector<std::thread> pool;
+    for (qsizetype k = 1; k < threads; ++k) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : pool) {
+        t.join();
+    }
+    return !failed;
+}
+
+// Reads `size` bytes at `offset`, whatever the system hands back per call.
+bool readAt(int fd, qint64 offset, qint64 size, QByteArray& buffer)
+{
+    buffer.resize(qsizetype(size));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer.data() + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+void insertRecords(QStringList texts, HistoryList& history)
+{
+    // Each record goes to position 0, so the one read last, the newest, ends on top.
+    std::reverse(texts.begin(), texts.end());
+    history.insertAll(0, texts);
+}
+
+} // namespace
+
+QStringList decodeRecords(QByteArrayView file)
+{
+    Splitter splitter;
+    splitter.take(file, 0);
+    QStringList texts;
+    decodeAll(splitter.records(), splitter.encoding(), file.size(), &texts,
+              [file](const Splitter::Record& r, QByteArray&, QByteArrayView* bytes) {
+                  *bytes = file.sliced(qsizetype(r.start), qsizetype(r.size));
+                  return true;
+              });
+    return texts;
+}
+
+void read(QByteArrayView bytes, HistoryList& history, int limit)
+{
     if (limit < 2) {
         return;
     }
-    const QList<QStringView> lines = textfile::lineViews(text);
-    QString collected;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringView line = lines.at(i);
-        if (!line.contains(Separator)) {
-            collected += line;
-            collected += textfile::Crlf;
+    insertRecords(decodeRecords(bytes), history);
+}
+
+void read(QIODevice& device, HistoryList& history, int limit)
+{
+    if (!device.isReadable()) {
+        return;
+    }
+    read(QByteArrayView(device.readAll()), history, limit);
+}
+
+safefile::Read load(const QString& path, HistoryList& history, int limit)
+{
+    safefile::Read outcome = safefile::Read::Failed;
+    const int fd = safefile::openForReading(path, &outcome);
+    if (fd < 0) {
+        return outcome;
+    }
+    // The file is read twice, never held whole: once in windows to find the records,
+    // then each record by itself to decode it, so that reading needs little memory
+    // beyond the texts it makes.
+    Splitter splitter;
+    QByteArray window;
+    constexpr qsizetype Window = 4 << 20;
+    qint64 offset = 0;
+    qsizetype kept = 0;
+    bool ok = true;
+    for (bool end = false; !end;) {
+        if (window.size() < kept + Window) {
+            window.resize(kept + Window);
+        }
+        const ssize_t n = ::read(fd, window.data() + kept, size_t(window.size() - kept));
+        if (n < 0 && errno == EINTR) {
             continue;
         }
-        // Nothing collected: a separator right after the header or another separator.
-        if (collected.size() < 2) {
-            return;
+        if (n < 0) {
+            ok = false;
+            break;
         }
-        collected.chop(2);
-        history.insert(0, collected);
-        collected.clear();
+        end = n == 0;
+        const qsizetype have = kept + qsizetype(n);
+        // Up to the last line end whose kind (CR or CR LF) is known, or all at the end.
+        qsizetype cut = have;
+        if (!end) {
+            // What was kept holds no such line end but maybe at its last byte.
+            const qsizetype from = std::max<qsizetype>(0, kept - 1);
+            const void* cr = have - 1 > from ? ::memrchr(window.constData() + from, '\r', size_t(have - 1 - from)) : nullptr;
+            cut = cr ? static_cast<const char*>(cr) - window.constData() + 1 : 0;
+            if (cut && window.at(cut) == '\n') {
+                ++cut;
+            }
+        }
+        if (cut > 0) {
+            splitter.take(QByteArrayView(window.constData(), cut), offset);
+            offset += cut;
+            std::memmove(window.data(), window.constData() + cut, size_t(have - cut));
+        }
+        kept = have - cut;
     }
+    window = QByteArray();
+    QStringList texts;
+    if (ok && limit >= 2) {
+        ok = decodeAll(splitter.records(), splitter.encoding(), offset, &texts,
+                       [fd](const Splitter::Record& r, QByteArray& buffer, QByteArrayView* bytes) {
+                           if (!readAt(fd, r.start, r.size, buffer)) {
+                               return false;
+                           }
+                           *bytes = buffer;
+                           return true;
+                       });
+    }
+    ::close(fd);
+    if (!ok) {
+        // As when the file could not be read at all: nothing applied.
+        return safefile::Read::Failed;
+    }
+    insertRecords(std::move(texts), history);
+    return safefile::Read::Ok;
 }
 
 namespace {
@@ -134,18 +470,6 @@ bool write(QIODevice& device, const QStringList& items, QString* error)
         return false;
     }
     return true;
-}
-
-safefile::Read load(const QString& path, HistoryList& history, int limit)
-{
-    QByteArray bytes;
-    const safefile::Read status = safefile::readAll(path, &bytes);
-    if (status == safefile::Read::Ok) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        read(buffer, history, limit);
-    }
-    return status;
 }
 
 bool save(const QString& path, const QStringList& items, QString* error)

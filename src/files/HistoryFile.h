@@ -2,6 +2,8 @@
 
 #include "files/SafeFile.h"
 
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -24,8 +26,13 @@ int readLimit(const HistoryState& state, const Settings& settings);
 /** The whole file as text; `items` position 0 is the newest. */
 QString format(const QStringList& items);
 
+/** Every record of the file's bytes decoded, oldest first, as the reader inserts them;
+ *  a large file on several cores. Stops at the first fault and keeps what came before it. */
+QStringList decodeRecords(QByteArrayView file);
+
 /** Inserts each stored record at position 0; nothing when `limit` is below 2. Stops at the
  *  first fault and keeps what it inserted. */
+void read(QByteArrayView bytes, HistoryList& history, int limit);
 void read(QIODevice& device, HistoryList& history, int limit);
 /** The file's bytes, written record by record (no copy of the whole history); from
  *  the device's position, which it may seek back to once for a UTF-8 second try. */

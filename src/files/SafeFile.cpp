@@ -140,6 +140,15 @@ Read readAll(const QString& path, QByteArray* bytes, QString* error, qint64 maxB
     return Read::Ok;
 }
 
+int openForReading(const QString& path, Read* outcome, QString* error)
+{
+    const int fd = openRegular(path, outcome, error);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
 bool write(const QString& path, const QByteArray& bytes, Mode mode, QString* error)
 {
     return write(path, [&bytes](QIODevice& device, QString* why) { return writeAll(device, bytes, why); }, mode,

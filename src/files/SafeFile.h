@@ -29,6 +29,10 @@ Read readAll(const QString& path, QByteArray* bytes, QString* error = nullptr, q
 /** Whether the file at `path` could be read, without reading it (a FIFO is not waited on). */
 Read probe(const QString& path);
 
+/** A descriptor of the regular file at `path` for reading in pieces (blocking reads;
+ *  the caller closes it), or -1 and the outcome readAll() would have given. */
+int openForReading(const QString& path, Read* outcome, QString* error = nullptr);
+
 // The permission bits a replaced file gets.
 struct Mode
 {

@@ -6,7 +6,14 @@
 #include "core/Settings.h"
 #include "files/TextFile.h"
 
+#include "files/TextCodec.h"
+#include "files/TextFile.h"
+
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +118,93 @@ TEST(HistoryFile, FaultsAndOddLines)
     // A lone CR becomes CR LF; a lone LF stays.
     EXPECT_EQ(readBack(QByteArray("h\r\na\rb\nc\r\n") + Sep.toLatin1() + "\r\n"),
               QStringList{QStringLiteral("a\r\nb\nc")});
+}
+
+} // namespace
+
+namespace {
+
+// The reading as the format says it, line by line over the decoded file: what the
+// reader, which splits the bytes and decodes record by record, must give.
+QStringList byLines(const QByteArray& file)
+{
+    const QString text = textcodec::decode(file);
+    const QList<QStringView> all = textfile::lineViews(text);
+    QStringList newestFirst;
+    QString collected;
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        if (!all.at(i).contains(Sep)) {
+            collected += all.at(i);
+            collected += QStringLiteral("\r\n");
+            continue;
+        }
+        if (collected.size() < 2) {
+            break;
+        }
+        collected.chop(2);
+        newestFirst.prepend(collected);
+        collected.clear();
+    }
+    return newestFirst;
+}
+
+// Several megabytes: the reader takes the file from disk in windows of a few
+// megabytes, so records, separators and line ends fall across their edges.
+QByteArray largeFile(const QByteArray& head, const std::function<QByteArray(const QString&)>& encode,
+                     const QByteArray& atSix = QByteArray())
+{
+    QByteArray out = head + encode(Head) + "\r\n";
+    const QString line = QStringLiteral("行 クリップボード text 0123456789 ｶﾀｶﾅ");
+    for (int r = 0; out.size() < 9 << 20; ++r) {
+        const int lines = QList<int>{1, 0, 3000, 70000, 17}.at(r % 5);
+        for (int i = 0; i < lines; ++i) {
+            out += encode(line + QString::number(i)) + QByteArray(i % 7 == 3 ? "\r" : i % 11 == 5 ? "\n" : "\r\n");
+        }
+        if (r % 5 == 1) {
+            out += "\r\n"; // the empty text
+        }
+        out += (r % 3 ? encode(QStringLiteral("前")) : QByteArray()) + Sep.toLatin1() + (r % 4 ? "x\r\n" : "\r\n");
+        if (!atSix.isEmpty() && out.size() > 6 << 20) {
+            out += atSix;
+            break;
+        }
+    }
+    return out + encode(QStringLiteral("after the last separator"));
+}
+
+TEST(HistoryFile, ALargeFileFromDiskReadsAsItsLinesSay)
+{
+    const auto cp932 = [](const QString& t) { return fixtures::cp932(t); };
+    const auto utf8 = [](const QString& t) { return t.toUtf8(); };
+    const QByteArray bom("\xEF\xBB\xBF");
+    const struct
+    {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"CP932", largeFile({}, cp932)},
+        {"UTF-8 after a mark", largeFile(bom, utf8)},
+        {"UTF-8 without a mark", largeFile({}, utf8)},
+        // One byte that is not UTF-8, six megabytes in, makes the whole file CP932.
+        {"UTF-8 until six megabytes", largeFile({}, utf8, QByteArray("\x82\xA0\r\n") + Sep.toLatin1() + "\r\n")},
+        // A separator with nothing collected, six megabytes in, ends the reading there.
+        {"a fault six megabytes in", largeFile({}, cp932, Sep.toLatin1() + "\r\nB\r\n" + Sep.toLatin1() + "\r\n")},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(historyfile::FileName);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.file);
+        f.close();
+        const QStringList expected = byLines(c.file);
+        ASSERT_GT(expected.size(), 5);
+        HistoryList fromDisk;
+        EXPECT_EQ(historyfile::load(path, fromDisk, 50), safefile::Read::Ok);
+        EXPECT_TRUE(fromDisk.items() == expected);
+        EXPECT_TRUE(readBack(c.file) == expected);
+    }
 }
 
 } // namespace
