@@ -94,28 +94,45 @@ void App::buildDateStamp()
 
 void App::buildSettings()
 {
-    // Loaded once for the whole run: it shows the options the session holds.
-    m_settings = new SettingsDialog(m_session, *m_palette, m_main);
     m_help = new HelpOwner(m_session.guard, m_main);
-    connect(m_main->b_SETTEI(), &QPushButton::clicked, m_settings, [this] {
+    connect(m_main->b_SETTEI(), &QPushButton::clicked, this, [this] {
         SetTopMost(m_main, 0);
-        m_settings->showModal();
+        f_SETTEI()->showModal();
         SetTopMost(m_main, Settings::checked(m_session.settings.W_temae_CHK) ? 1 : 0);
     });
     connect(m_main->b_help(), &QPushButton::clicked, m_help, [this] { m_help->showHelp(); });
 }
 
+SettingsDialog* App::f_SETTEI()
+{
+    // Built at its first use, not before the tray icon: it only shows the options
+    // the session holds, and its controls are what loads the font database.
+    if (!m_settings) {
+        m_settings = new SettingsDialog(m_session, *m_palette, m_main);
+    }
+    return m_settings;
+}
+
+AlarmDialog* App::al_Form()
+{
+    // Built at its first use, as the settings dialog is: it shows the alarm rows
+    // the session holds.
+    if (!m_alarmDialog) {
+        m_alarmDialog = new AlarmDialog(m_session, *m_alarmClock, m_main);
+        connect(m_alarmClock, &AlarmClock::rowsChanged, m_alarmDialog, &AlarmDialog::showModel);
+    }
+    return m_alarmDialog;
+}
+
 void App::buildAlarm()
 {
-    // Both windows live as long as the main window and are only hidden.
+    // The notification lives as long as the main window and is only hidden.
     m_notification = new AlarmNotification(m_session.state.answer, m_main);
     m_alarmClock = new AlarmClock(m_session.state, m_session.alarm, m_session.state.answer, m_session.clock,
                                   m_session.sound, m_session.guard, *m_notification, m_main);
-    m_alarmDialog = new AlarmDialog(m_session, *m_alarmClock, m_main);
     QPushButton* b_Time = m_main->b_Time();
     connect(m_alarmClock, &AlarmClock::captionChanged, b_Time, &QPushButton::setText);
-    connect(m_alarmClock, &AlarmClock::rowsChanged, m_alarmDialog, &AlarmDialog::showModel);
-    connect(b_Time, &QPushButton::clicked, m_alarmDialog, &AlarmDialog::OpenAlarmSettings);
+    connect(b_Time, &QPushButton::clicked, this, [this] { al_Form()->OpenAlarmSettings(); });
     connect(m_main->Timer1(), &QTimer::timeout, m_alarmClock, &AlarmClock::CheckAlarm);
     m_main->Timer1()->start();
 }
@@ -143,7 +160,7 @@ void App::buildTrayMenu()
     entry("mnuITIRAN", QStringLiteral("過去の履歴を表示(&R)"), [this] { m_historyOps->ToggleHistory(); });
     separator("mnuLINE3");
     entry("mnuEND", QStringLiteral("常駐解除 (&Z)"), [this] { m_exits->SaveAllAndEnd(Exits::Origin::User); });
-    entry("mnuSET", QStringLiteral("設定　(&W)"), [this] { m_settings->showModal(); });
+    entry("mnuSET", QStringLiteral("設定　(&W)"), [this] { f_SETTEI()->showModal(); });
     separator("mnuLINE1");
     entry("mnuNo_SAVE_END", QStringLiteral("変更を保存せず常駐解除"), [this] { m_exits->exitWithoutSaving(); });
     separator("mnuLINE2");

@@ -50,8 +50,8 @@ public:
     DateStamp& dateStamp() { return *m_dateStamp; }
     HistoryOps& historyOps() { return *m_historyOps; }
     HistoryWindow* f_ITIRAN() const { return m_historyWindow; }
-    SettingsDialog* f_SETTEI() const { return m_settings; }
-    AlarmDialog* al_Form() const { return m_alarmDialog; }
+    SettingsDialog* f_SETTEI();
+    AlarmDialog* al_Form();
     AlarmNotification* f_Alarm() const { return m_notification; }
 
     /** A left press on the tray icon: the main window shown, on top when asked. */

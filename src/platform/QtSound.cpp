@@ -1,24 +1,49 @@
 #include "platform/QtSound.h"
 
+#include "platform/WavePlayer.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFile>
-#include <QSoundEffect>
+#include <QLibrary>
+#include <QLoggingCategory>
 #include <QThread>
-#include <QUrl>
 #include <QtEndian>
+
+Q_LOGGING_CATEGORY(lcSound, "nurevo.sound")
 
 QtSound::QtSound() = default;
 
-QtSound::~QtSound()
+QtSound::~QtSound() = default;
+
+QStringList QtSound::playerPaths()
 {
-    // Deleting an effect waits for the sample loader; if any load is still
-    // pending the effects are left to the end of the process instead.
-    for (QSoundEffect* effect : std::as_const(m_effects)) {
-        if (effect->status() == QSoundEffect::Loading) {
-            return;
-        }
+    const QDir bin(QCoreApplication::applicationDirPath());
+    return {bin.filePath(QStringLiteral("nurevo-wave.so")),
+            QDir::cleanPath(bin.filePath(QStringLiteral(NUREVO_MODULE_DIR "/nurevo-wave.so")))};
+}
+
+WavePlayer* QtSound::player()
+{
+    if (m_triedPlayer) {
+        return m_player.get();
     }
-    qDeleteAll(m_effects);
+    m_triedPlayer = true;
+    for (const QString& path : playerPaths()) {
+        if (!QFile::exists(path)) {
+            continue;
+        }
+        // Never unloaded: effects still loading are left to the end of the process.
+        QLibrary module(path);
+        auto create = reinterpret_cast<CreateWavePlayer>(module.resolve(CreateWavePlayerName));
+        if (create) {
+            m_player.reset(create());
+            return m_player.get();
+        }
+        qCWarning(lcSound) << "cannot load the WAVE player" << path << module.errorString();
+    }
+    qCWarning(lcSound) << "no WAVE player module found in" << playerPaths();
+    return nullptr;
 }
 
 bool QtSound::canOpen(const QString& path)
@@ -83,21 +108,17 @@ void QtSound::play(const QString& path)
         beep();
         return;
     }
-    QSoundEffect*& effect = m_effects[path];
-    if (!effect) {
-        effect = new QSoundEffect;
-        effect->setSource(QUrl::fromLocalFile(path));
-        effect->setLoopCount(1);
+    if (WavePlayer* p = player()) {
+        p->play(path);
+    } else {
+        beep();
     }
-    m_current = effect;
-    effect->play();
 }
 
 void QtSound::stop()
 {
-    if (m_current) {
-        m_current->stop();
-        m_current = nullptr;
+    if (m_player) {
+        m_player->stop();
     }
 }
 

@@ -2,18 +2,17 @@
 
 #include "platform/Sound.h"
 
-#include <QHash>
 #include <QString>
+#include <QStringList>
 
-class QSoundEffect;
+#include <memory>
 
-// A WAVE file through Qt Multimedia; with no audio device it only warns.
-//
-// Qt 6.4's sample loader never finishes a file that is shorter than its
-// headers claim (or no WAVE at all), and from then on changing an effect's
-// source or deleting an effect waits for that loader for ever. So a file is
-// checked before Qt sees it, and each file keeps its own effect for the run:
-// no source is ever changed and nothing is released while a load may hang.
+class WavePlayer;
+
+// A WAVE file through Qt Multimedia, loaded with the first file played (see
+// WavePlayer.h); with no audio device it only warns. Qt 6.4's sample loader
+// never finishes a file that is shorter than its headers claim (or no WAVE at
+// all), so a file is checked before Qt sees it.
 class QtSound : public Sound
 {
 public:
@@ -29,8 +28,15 @@ public:
 
     /** RIFF WAVE with a format chunk before a data chunk that the file holds whole. */
     static bool isPlayableWave(const QString& path);
+    /** Where the WAVE player module is looked for: beside the program, then where
+     *  an installation puts it. */
+    static QStringList playerPaths();
+    /** Whether a first WAVE file has loaded the player module. */
+    bool playerLoaded() const { return m_player != nullptr; }
 
 private:
-    QHash<QString, QSoundEffect*> m_effects;
-    QSoundEffect* m_current = nullptr;
+    WavePlayer* player();
+
+    std::unique_ptr<WavePlayer> m_player;
+    bool m_triedPlayer = false;
 };

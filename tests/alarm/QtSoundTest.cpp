@@ -72,7 +72,10 @@ TEST(QtSound, PlaysAndStopsWithOrWithoutAnAudioDevice)
     }
     QtSound sound;
     sound.stop();
+    EXPECT_FALSE(sound.playerLoaded());
     sound.play(wav);
+    // The first WAVE loads the player module, found beside the program.
+    EXPECT_TRUE(sound.playerLoaded());
     QCoreApplication::processEvents();
     sound.play(wav);
     QCoreApplication::processEvents();
