@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ QStringList byLines(const QByteArray& file)
 {
     const QString text = textcodec::decode(file);
     const QList<QStringView> all = textfile::lineViews(text);
-    QStringList newestFirst;
+    QStringList oldestFirst;
     QString collected;
     for (qsizetype i = 1; i < all.size(); ++i) {
         if (!all.at(i).contains(Sep)) {
@@ -142,10 +143,11 @@ QStringList byLines(const QByteArray& file)
             break;
         }
         collected.chop(2);
-        newestFirst.prepend(collected);
+        oldestFirst.append(collected);
         collected.clear();
     }
-    return newestFirst;
+    std::reverse(oldestFirst.begin(), oldestFirst.end());
+    return oldestFirst;
 }
 
 // Several megabytes: the reader takes the file from disk in windows of a few
@@ -205,6 +207,22 @@ TEST(HistoryFile, ALargeFileFromDiskReadsAsItsLinesSay)
         EXPECT_TRUE(fromDisk.items() == expected);
         EXPECT_TRUE(readBack(c.file) == expected);
     }
+}
+
+// Every byte after a lead byte, every single byte, undefined pairs and lone lead
+// bytes among them, each in a record of its own: each reads as the codec reads
+// the whole file.
+TEST(HistoryFile, EveryCp932SequenceReadsAsTheCodecReadsIt)
+{
+    QByteArray file = fixtures::cp932(Head) + "\r\n";
+    for (int first = 0x80; first <= 0xFF; ++first) {
+        for (int second = 0; second <= 0xFF; ++second) {
+            file += QByteArray("a") + char(first) + char(second) + "b\r\n" + Sep.toLatin1() + "\r\n";
+        }
+    }
+    const QStringList expected = byLines(file);
+    ASSERT_EQ(expected.size(), 128 * 256);
+    EXPECT_TRUE(readBack(file) == expected);
 }
 
 } // namespace
