@@ -151,6 +151,9 @@ BENCHMARK(HistoryRead)
     ->Args({10 * 1024, 1})
     ->Args({1024 * 1024, 0})
     ->Args({1024 * 1024, 1})
+    // The reader uses several cores: the time is the wall clock's, CPU the whole process's.
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 // The same history with one emoji: the whole file goes to UTF-8 after a failed CP932 try.

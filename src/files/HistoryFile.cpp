@@ -426,7 +426,7 @@ void read(QIODevice& device, HistoryList& history, int limit)
     read(QByteArrayView(device.readAll()), history, limit);
 }
 
-safefile::Read load(const QString& path, HistoryList& history, int limit)
+safefile::Read load(const QString& path, HistoryList& history, int limit, qsizetype window)
 {
     safefile::Read outcome = safefile::Read::Failed;
     const int fd = safefile::openForReading(path, &outcome);
@@ -437,16 +437,15 @@ safefile::Read load(const QString& path, HistoryList& history, int limit)
     // then each record by itself to decode it, so that reading needs little memory
     // beyond the texts it makes.
     Splitter splitter;
-    QByteArray window;
-    constexpr qsizetype Window = 4 << 20;
+    QByteArray bytes;
     qint64 offset = 0;
     qsizetype kept = 0;
     bool ok = true;
     for (bool end = false; !end;) {
-        if (window.size() < kept + Window) {
-            window.resize(kept + Window);
+        if (bytes.size() < kept + window) {
+            bytes.resize(kept + window);
         }
-        const ssize_t n = ::read(fd, window.data() + kept, size_t(window.size() - kept));
+        const ssize_t n = ::read(fd, bytes.data() + kept, size_t(bytes.size() - kept));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -461,20 +460,20 @@ safefile::Read load(const QString& path, HistoryList& history, int limit)
         if (!end) {
             // What was kept holds no such line end but maybe at its last byte.
             const qsizetype from = std::max<qsizetype>(0, kept - 1);
-            const void* cr = have - 1 > from ? ::memrchr(window.constData() + from, '\r', size_t(have - 1 - from)) : nullptr;
-            cut = cr ? static_cast<const char*>(cr) - window.constData() + 1 : 0;
-            if (cut && window.at(cut) == '\n') {
+            const void* cr = have - 1 > from ? ::memrchr(bytes.constData() + from, '\r', size_t(have - 1 - from)) : nullptr;
+            cut = cr ? static_cast<const char*>(cr) - bytes.constData() + 1 : 0;
+            if (cut && bytes.at(cut) == '\n') {
                 ++cut;
             }
         }
         if (cut > 0) {
-            splitter.take(QByteArrayView(window.constData(), cut), offset);
+            splitter.take(QByteArrayView(bytes.constData(), cut), offset);
             offset += cut;
-            std::memmove(window.data(), window.constData() + cut, size_t(have - cut));
+            std::memmove(bytes.data(), bytes.constData() + cut, size_t(have - cut));
         }
         kept = have - cut;
     }
-    window = QByteArray();
+    bytes = QByteArray();
     QStringList texts;
     if (ok && limit >= 2) {
         ok = decodeAll(splitter.records(), splitter.encoding(), offset, &texts,

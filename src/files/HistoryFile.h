@@ -39,7 +39,8 @@ void read(QIODevice& device, HistoryList& history, int limit);
 bool write(QIODevice& device, const QStringList& items, QString* error = nullptr);
 
 /** Reads the file at `path`; Missing and Failed leave everything as it was. */
-safefile::Read load(const QString& path, HistoryList& history, int limit);
+/** The file is read in windows of `window` bytes (or the longest line, when longer). */
+safefile::Read load(const QString& path, HistoryList& history, int limit, qsizetype window = 4 << 20);
 bool save(const QString& path, const QStringList& items, QString* error = nullptr);
 
 } // namespace historyfile

@@ -150,15 +150,15 @@ QStringList byLines(const QByteArray& file)
     return oldestFirst;
 }
 
-// Several megabytes: the reader takes the file from disk in windows of a few
-// megabytes, so records, separators and line ends fall across their edges.
+// More than a megabyte, read from disk in windows of 64 KB (records, separators
+// and line ends fall across their edges): `atHalf` is put in halfway.
 QByteArray largeFile(const QByteArray& head, const std::function<QByteArray(const QString&)>& encode,
-                     const QByteArray& atSix = QByteArray())
+                     const QByteArray& atHalf = QByteArray(), qsizetype size = 3 << 19)
 {
     QByteArray out = head + encode(Head) + "\r\n";
     const QString line = QStringLiteral("行 クリップボード text 0123456789 ｶﾀｶﾅ");
-    for (int r = 0; out.size() < 9 << 20; ++r) {
-        const int lines = QList<int>{1, 0, 3000, 70000, 17}.at(r % 5);
+    for (int r = 0; out.size() < size; ++r) {
+        const int lines = QList<int>{1, 0, 300, 9000, 17}.at(r % 5);
         for (int i = 0; i < lines; ++i) {
             out += encode(line + QString::number(i)) + QByteArray(i % 7 == 3 ? "\r" : i % 11 == 5 ? "\n" : "\r\n");
         }
@@ -166,8 +166,8 @@ QByteArray largeFile(const QByteArray& head, const std::function<QByteArray(cons
             out += "\r\n"; // the empty text
         }
         out += (r % 3 ? encode(QStringLiteral("前")) : QByteArray()) + Sep.toLatin1() + (r % 4 ? "x\r\n" : "\r\n");
-        if (!atSix.isEmpty() && out.size() > 6 << 20) {
-            out += atSix;
+        if (!atHalf.isEmpty() && out.size() > size / 2) {
+            out += atHalf;
             break;
         }
     }
@@ -184,13 +184,14 @@ TEST(HistoryFile, ALargeFileFromDiskReadsAsItsLinesSay)
         const char* name;
         QByteArray file;
     } cases[] = {
-        {"CP932", largeFile({}, cp932)},
+        // Enough to be decoded on several cores.
+        {"CP932", largeFile({}, cp932, {}, 5 << 20)},
         {"UTF-8 after a mark", largeFile(bom, utf8)},
         {"UTF-8 without a mark", largeFile({}, utf8)},
-        // One byte that is not UTF-8, six megabytes in, makes the whole file CP932.
-        {"UTF-8 until six megabytes", largeFile({}, utf8, QByteArray("\x82\xA0\r\n") + Sep.toLatin1() + "\r\n")},
-        // A separator with nothing collected, six megabytes in, ends the reading there.
-        {"a fault six megabytes in", largeFile({}, cp932, Sep.toLatin1() + "\r\nB\r\n" + Sep.toLatin1() + "\r\n")},
+        // One byte that is not UTF-8, windows after the start, makes the whole file CP932.
+        {"UTF-8 until halfway", largeFile({}, utf8, QByteArray("\x82\xA0\r\n") + Sep.toLatin1() + "\r\n")},
+        // A separator with nothing collected, halfway, ends the reading there.
+        {"a fault halfway", largeFile({}, cp932, Sep.toLatin1() + "\r\nB\r\n" + Sep.toLatin1() + "\r\n")},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(historyfile::FileName);
@@ -203,7 +204,7 @@ TEST(HistoryFile, ALargeFileFromDiskReadsAsItsLinesSay)
         const QStringList expected = byLines(c.file);
         ASSERT_GT(expected.size(), 5);
         HistoryList fromDisk;
-        EXPECT_EQ(historyfile::load(path, fromDisk, 50), safefile::Read::Ok);
+        EXPECT_EQ(historyfile::load(path, fromDisk, 50, 64 << 10), safefile::Read::Ok);
         EXPECT_TRUE(fromDisk.items() == expected);
         EXPECT_TRUE(readBack(c.file) == expected);
     }
