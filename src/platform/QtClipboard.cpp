@@ -3,6 +3,7 @@
 #include "platform/x11/X11Selection.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -133,6 +134,11 @@ QtClipboard::Foreign QtClipboard::readForeign(X11Selection& x11, Secrets secrets
             qCWarning(lcClipboard) << "clipboard read failed for" << t;
             return {{false, QString()}};
         }
+        if (r.format != 8 || !isTextTarget(r.type)) {
+            // An answer of another kind (a number, an atom) is not a text: no NUL
+            // bytes in the history.
+            return {{true, QString()}, secret ? KeepAlive::Unchanged : KeepAlive::Forget};
+        }
         const QString text = (t == "STRING") ? QString::fromLatin1(r.data) : QString::fromUtf8(r.data);
         return {{true, text}, secret ? KeepAlive::Unchanged : KeepAlive::Set};
     }
@@ -182,13 +188,22 @@ QMimeData* QtClipboard::otherFormats()
         if (!m_x11->hasOwner()) {
             return copy;
         }
+        // One budget for the whole copy: an owner that lists formats it never serves
+        // costs at most this long, not a second per format, on the UI thread.
+        QElapsedTimer spent;
+        spent.start();
+        auto left = [&spent] { return int(std::max<qint64>(0, CopyBudgetMs - spent.elapsed())); };
         X11Selection::Status status = X11Selection::Status::Error;
-        const QByteArrayList targets = m_x11->targets(ReadTimeoutMs, &status);
+        const QByteArrayList targets = m_x11->targets(left(), &status, left());
         for (const QByteArray& t : targets) {
             if (isTextTarget(t) || isMetaTarget(t) || isSecretMark(t) || !t.contains('/')) {
                 continue;
             }
-            const X11Selection::Result r = m_x11->fetch(t, ReadTimeoutMs, CopyCap - total);
+            if (left() == 0) {
+                qCWarning(lcClipboard) << "clipboard owner too slow: not every format was kept";
+                break;
+            }
+            const X11Selection::Result r = m_x11->fetch(t, left(), CopyCap - total, left());
             if (r.status == X11Selection::Status::Ok) {
                 total += r.data.size();
                 copy->setData(QString::fromLatin1(t), r.data);

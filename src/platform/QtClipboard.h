@@ -25,8 +25,10 @@ class QtClipboard : public Clipboard
     Q_OBJECT
 public:
     static constexpr int ReadTimeoutMs = 1000;
-    // Other formats copied over when only the text is replaced.
+    // Other formats copied over when only the text is replaced, and the time that
+    // copy may take in all.
     static constexpr qsizetype CopyCap = 32 * 1024 * 1024;
+    static constexpr int CopyBudgetMs = 1000;
 
     explicit QtClipboard(QObject* parent = nullptr);
     ~QtClipboard() override;

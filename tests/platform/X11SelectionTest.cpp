@@ -302,6 +302,9 @@ TEST_F(X11SelectionTest, readsBackWhatTheOwnerOffers)
         EXPECT_EQ(result.status, X11Selection::Status::Ok);
         EXPECT_EQ(result.data.size(), c.data.size());
         EXPECT_TRUE(result.data == c.data);
+        // The reply says what it is, so that a text request answered otherwise can be told.
+        EXPECT_EQ(result.type, c.target);
+        EXPECT_EQ(result.format, 8);
     }
 }
 
@@ -344,6 +347,16 @@ TEST_F(X11SelectionTest, silentOwnerTimesOutAndItsLateAnswerIsIgnored)
     const X11Selection::Result next = m_selection->fetch("UTF8_STRING", 2000, kBigCap);
     EXPECT_EQ(next.status, X11Selection::Status::Ok);
     EXPECT_EQ(next.data.toStdString(), "fresh");
+}
+
+TEST_F(X11SelectionTest, aTotalLimitEndsTheRequestBeforeTheIdleTimeout)
+{
+    ManualOwner silent;
+    ASSERT_TRUE(waitForOwner(true));
+    const auto start = SteadyClock::now();
+    EXPECT_EQ(m_selection->fetch("UTF8_STRING", 20000, kBigCap, 200).status, X11Selection::Status::TimedOut);
+    EXPECT_EQ(m_selection->targets(20000, nullptr, 200).size(), 0);
+    EXPECT_LT(SteadyClock::now() - start, 5s);
 }
 
 TEST_F(X11SelectionTest, dataOverTheCapIsAnErrorAndTheNextRequestWorks)

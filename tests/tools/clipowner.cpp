@@ -2,8 +2,11 @@
 // test asks for (a text, a password manager's secret mark, a picture) and can
 // time how long the program under test takes to show a new text in its title.
 //
-//   clipowner serve [--text T] [--secret] [--png FILE] [--silent]
+//   clipowner serve [--text T] [--secret] [--png FILE] [--silent] [--unserved N]
+//       [--reply-type ATOM]
 //       owns CLIPBOARD until killed or replaced; prints "ready" once it owns it.
+//       --unserved lists N more formats that it never answers; --reply-type
+//       answers every data request with a 32-bit value of that type instead.
 //   clipowner latency (--window WID | --file PATH) --count N [--interval-ms M]
 //       [--size BYTES] [--fill x|mixed] [--spacing-ms S]
 //       copies N texts in turn and prints one line per copy: the milliseconds
@@ -58,6 +61,8 @@ struct Offer
 {
     std::map<xcb_atom_t, std::string> data; // target -> bytes
     bool silent = false;
+    std::vector<xcb_atom_t> unserved;
+    xcb_atom_t replyType = XCB_NONE;
 };
 
 struct Incr
@@ -94,14 +99,24 @@ void answer(const Offer& offer, const xcb_selection_request_event_t* req)
         for (const auto& kv : offer.data) {
             list.push_back(kv.first);
         }
+        list.insert(list.end(), offer.unserved.begin(), offer.unserved.end());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, XCB_ATOM_ATOM, 32,
                             uint32_t(list.size()), list.data());
         notify(req, property);
         return;
     }
+    if (std::find(offer.unserved.begin(), offer.unserved.end(), req->target) != offer.unserved.end()) {
+        return; // listed, never served
+    }
     auto it = offer.data.find(req->target);
     if (it == offer.data.end()) {
         notify(req, XCB_NONE);
+        return;
+    }
+    if (offer.replyType != XCB_NONE) {
+        const uint32_t value = 0;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, offer.replyType, 32, 1, &value);
+        notify(req, property);
         return;
     }
     const std::string& bytes = it->second;
@@ -404,6 +419,13 @@ int main(int argc, char** argv)
             offer.data[atom("image/png")] = readFile(next());
         } else if (a == "--silent") {
             offer.silent = true;
+        } else if (a == "--unserved") {
+            const int n = std::atoi(next());
+            for (int k = 0; k < n; ++k) {
+                offer.unserved.push_back(atom("application/x-unserved-" + std::to_string(k)));
+            }
+        } else if (a == "--reply-type") {
+            offer.replyType = atom(next());
         } else if (a == "--window") {
             where.window = xcb_window_t(std::strtoul(next(), nullptr, 0));
         } else if (a == "--file") {

@@ -19,8 +19,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// However chatty an owner is, one read never takes longer than this.
-constexpr int kTotalLimitMs = 10000;
 // 1 MiB per GetProperty reply keeps single replies small for the server.
 constexpr uint32_t kPieceLongs = 256 * 1024;
 // TARGETS lists are a few hundred bytes; anything near this is garbage.
@@ -52,10 +50,10 @@ struct X11Selection::Impl
     int pickProperty();
     bool ownerPresent();
     Read readProperty(xcb_atom_t property, qsizetype cap, QByteArray& out, xcb_atom_t& type, uint8_t& format);
-    Status transfer(xcb_atom_t target, int idleTimeoutMs, qsizetype cap, QByteArray& data, xcb_atom_t& type,
-                    uint8_t& format);
-    Status runTransfer(xcb_atom_t target, xcb_atom_t property, int idleTimeoutMs, qsizetype cap, QByteArray& data,
-                       xcb_atom_t& type, uint8_t& format);
+    Status transfer(xcb_atom_t target, int idleTimeoutMs, int totalLimitMs, qsizetype cap, QByteArray& data,
+                    xcb_atom_t& type, uint8_t& format);
+    Status runTransfer(xcb_atom_t target, xcb_atom_t property, int idleTimeoutMs, int totalLimitMs, qsizetype cap,
+                       QByteArray& data, xcb_atom_t& type, uint8_t& format);
     QByteArrayList atomNames(const QVector<xcb_atom_t>& atoms);
 
     xcb_connection_t* m_conn = nullptr;
@@ -201,8 +199,8 @@ X11Selection::Impl::Read X11Selection::Impl::readProperty(xcb_atom_t property, q
     }
 }
 
-X11Selection::Status X11Selection::Impl::transfer(xcb_atom_t target, int idleTimeoutMs, qsizetype cap,
-                                                  QByteArray& data, xcb_atom_t& type, uint8_t& format)
+X11Selection::Status X11Selection::Impl::transfer(xcb_atom_t target, int idleTimeoutMs, int totalLimitMs,
+                                                  qsizetype cap, QByteArray& data, xcb_atom_t& type, uint8_t& format)
 {
     data.clear();
     type = XCB_NONE;
@@ -214,7 +212,8 @@ X11Selection::Status X11Selection::Impl::transfer(xcb_atom_t target, int idleTim
         return broken() ? Status::Error : Status::NoOwner;
     }
     const int slot = pickProperty();
-    const Status status = runTransfer(target, m_properties[size_t(slot)], idleTimeoutMs, cap, data, type, format);
+    const Status status =
+        runTransfer(target, m_properties[size_t(slot)], idleTimeoutMs, totalLimitMs, cap, data, type, format);
     if (status == Status::TimedOut || status == Status::Error) {
         m_tainted[size_t(slot)] = true;
         data.clear();
@@ -223,13 +222,13 @@ X11Selection::Status X11Selection::Impl::transfer(xcb_atom_t target, int idleTim
 }
 
 X11Selection::Status X11Selection::Impl::runTransfer(xcb_atom_t target, xcb_atom_t property, int idleTimeoutMs,
-                                                     qsizetype cap, QByteArray& data, xcb_atom_t& type,
-                                                     uint8_t& format)
+                                                     int totalLimitMs, qsizetype cap, QByteArray& data,
+                                                     xcb_atom_t& type, uint8_t& format)
 {
     xcb_convert_selection(m_conn, m_window, m_clipboard, target, property, XCB_CURRENT_TIME);
     xcb_flush(m_conn);
 
-    const SteadyClock::time_point hardEnd = SteadyClock::now() + milliseconds(kTotalLimitMs);
+    const SteadyClock::time_point hardEnd = SteadyClock::now() + milliseconds(std::max(totalLimitMs, 0));
     SteadyClock::time_point idleEnd = SteadyClock::now() + milliseconds(std::max(idleTimeoutMs, 0));
     bool incremental = false;
     for (;;) {
@@ -316,7 +315,7 @@ X11Selection::Status X11Selection::Impl::runTransfer(xcb_atom_t target, xcb_atom
         pfd.fd = xcb_get_file_descriptor(m_conn);
         pfd.events = POLLIN;
         const auto wait = std::chrono::ceil<milliseconds>(end - now).count();
-        if (poll(&pfd, 1, int(std::min<decltype(wait)>(wait, kTotalLimitMs))) < 0 && errno != EINTR) {
+        if (poll(&pfd, 1, int(std::min<decltype(wait)>(wait, DefaultTotalLimitMs))) < 0 && errno != EINTR) {
             return Status::Error;
         }
     }
@@ -380,12 +379,12 @@ bool X11Selection::hasOwner()
     return !d->broken() && d->ownerPresent();
 }
 
-QByteArrayList X11Selection::targets(int idleTimeoutMs, Status* status)
+QByteArrayList X11Selection::targets(int idleTimeoutMs, Status* status, int totalLimitMs)
 {
     QByteArray data;
     xcb_atom_t type = XCB_NONE;
     uint8_t format = 0;
-    Status result = d->transfer(d->m_targets, idleTimeoutMs, kTargetsCap, data, type, format);
+    Status result = d->transfer(d->m_targets, idleTimeoutMs, totalLimitMs, kTargetsCap, data, type, format);
     QVector<xcb_atom_t> atoms;
     if (result == Status::Ok) {
         if (format != 32) {
@@ -402,7 +401,7 @@ QByteArrayList X11Selection::targets(int idleTimeoutMs, Status* status)
     return result == Status::Ok ? d->atomNames(atoms) : QByteArrayList();
 }
 
-X11Selection::Result X11Selection::fetch(const QByteArray& target, int idleTimeoutMs, qsizetype cap)
+X11Selection::Result X11Selection::fetch(const QByteArray& target, int idleTimeoutMs, qsizetype cap, int totalLimitMs)
 {
     Result result;
     if (d->broken()) {
@@ -410,6 +409,11 @@ X11Selection::Result X11Selection::fetch(const QByteArray& target, int idleTimeo
     }
     xcb_atom_t type = XCB_NONE;
     uint8_t format = 0;
-    result.status = d->transfer(d->intern(target), idleTimeoutMs, cap, result.data, type, format);
+    result.status = d->transfer(d->intern(target), idleTimeoutMs, totalLimitMs, cap, result.data, type, format);
+    if (result.status == Status::Ok) {
+        const QByteArrayList names = d->atomNames({type});
+        result.type = names.isEmpty() ? QByteArray() : names.first();
+        result.format = format;
+    }
     return result;
 }

@@ -19,7 +19,13 @@ public:
     {
         Status status = Status::Error;
         QByteArray data;
+        // The type and format the owner gave its reply ("UTF8_STRING", 8).
+        QByteArray type;
+        int format = 0;
     };
+
+    // However chatty an owner is, one request never takes longer than this.
+    static constexpr int DefaultTotalLimitMs = 10000;
 
     /** Connects to $DISPLAY; nullptr when there is no X server. */
     static std::unique_ptr<X11Selection> open();
@@ -30,11 +36,12 @@ public:
     /** Whether any client owns CLIPBOARD. Cheap: one round trip to the server. */
     bool hasOwner();
     /** The atom names the owner offers (TARGETS); empty on failure. */
-    QByteArrayList targets(int idleTimeoutMs, Status* status = nullptr);
+    QByteArrayList targets(int idleTimeoutMs, Status* status = nullptr, int totalLimitMs = DefaultTotalLimitMs);
     /** The data of one target (for example "UTF8_STRING"), INCR transfers
-     *  included; status TimedOut when the owner is silent for idleTimeoutMs,
-     *  Refused when it declines the target, Error when data exceeds `cap`. */
-    Result fetch(const QByteArray& target, int idleTimeoutMs, qsizetype cap);
+     *  included; status TimedOut when the owner is silent for idleTimeoutMs or
+     *  the whole request takes longer than totalLimitMs, Refused when it declines
+     *  the target, Error when data exceeds `cap`. */
+    Result fetch(const QByteArray& target, int idleTimeoutMs, qsizetype cap, int totalLimitMs = DefaultTotalLimitMs);
 
 private:
     X11Selection();
