@@ -303,7 +303,11 @@ void Journal::remove()
 {
     stop();
     m_writer.waitForDone();
-    QFile::remove(m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path);
+    const QString path = m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path;
+    // Only a journal we wrote: a FIFO or a folder by its name is not ours to delete.
+    if (safefile::probe(path) == safefile::Read::Ok) {
+        QFile::remove(path);
+    }
     m_palette.clear();
     m_settings.clear();
     m_historyChanged = true;
