@@ -1,0 +1,195 @@
+"""The data folder as a stranger, a full disk or an odd file would leave it: nothing
+lost, nothing exposed, nothing waited on."""
+
+import os
+import signal
+import stat
+import subprocess
+import tempfile
+import time
+import unittest
+
+import datafiles
+from desktop import NUREVO, DesktopTest, texts, wait_for
+from test_clipboard import history_records
+from test_palette import caption, captions, snippet_place
+
+RECOVERED = "自動保存されていた内容（ボタンの登録内容・履歴・設定）を復元しました。"
+UNREADABLE = "次のファイルを読み込めませんでした。"
+ALREADY = "このフォルダのNurevoは、すでに別のところ"
+
+
+def mode(path):
+    return stat.S_IMODE(os.lstat(path).st_mode)
+
+
+class Files(DesktopTest):
+    a11y = True
+
+    def folder(self):
+        return tempfile.mkdtemp(dir=self.d.tmp, prefix="data-")
+
+    def notice(self, text):
+        return wait_for(lambda: any(text in t for t in texts(self.d.a11y_dump())), timeout=20,
+                        what=f"a box saying {text!r}")
+
+    def test_a_fifo_in_place_of_a_data_file_or_the_journal_is_named_and_left_alone(self):
+        for name in (datafiles.PALETTE, datafiles.SETTINGS, datafiles.HISTORY, "nurevo_journal.dat"):
+            folder = self.folder()
+            os.mkfifo(os.path.join(folder, name))
+            # The start used to wait for a writer for ever, and SIGTERM could not end it.
+            n = self.start(folder=folder)
+            self.notice(UNREADABLE)
+            self.assertTrue(any(name in t for t in texts(self.d.a11y_dump())), name)
+            self.assertTrue(self.d.a11y_press("push button", "OK"))
+            self.assertEqual(n.terminate(), 0, name)
+            self.assertTrue(stat.S_ISFIFO(os.lstat(os.path.join(folder, name)).st_mode), name)
+
+    def test_the_files_and_the_journal_are_private_whatever_the_umask(self):
+        for mask in (0o022, 0o002):
+            old = os.umask(mask)
+            try:
+                folder = self.folder()
+                shared = os.path.join(folder, datafiles.SETTINGS)
+                with open(shared, "wb") as f:
+                    f.write(datafiles.settings_bytes())
+                os.chmod(shared, 0o644)
+                n = self.start(folder=folder)
+            finally:
+                os.umask(old)
+            n.open_main()
+            self.d.copy(f"umask {mask:o}")
+            n.wait_title(f"umask {mask:o}")
+            wait_for(lambda: os.path.exists(n.path("nurevo_journal.dat")), what="the journal")
+            self.assertEqual(mode(n.path("nurevo_journal.dat")), 0o600)
+            self.assertEqual(n.terminate(), 0)
+            self.assertEqual(mode(n.path(datafiles.PALETTE)), 0o600)
+            self.assertEqual(mode(n.path(datafiles.HISTORY)), 0o600)
+            # An existing file keeps the mode its owner gave it.
+            self.assertEqual(mode(shared), 0o644)
+
+    def test_another_users_link_in_place_of_a_data_file_is_not_written_through(self):
+        if os.geteuid() != 0:
+            self.skipTest("planting another user's link needs root")
+        folder = self.folder()
+        theirs = os.path.join(self.d.tmp, "theirs.txt")
+        with open(theirs, "wb") as f:
+            f.write(b"planted\r\n")
+        os.chmod(theirs, 0o666)
+        link = os.path.join(folder, datafiles.HISTORY)
+        os.symlink(theirs, link)
+        os.lchown(link, 65534, 65534)
+        n = self.start(folder=folder)
+        n.open_main()
+        self.d.copy("秘密のメモ")
+        n.wait_title("秘密のメモ")
+        self.assertEqual(n.terminate(), 1)
+        with open(theirs, "rb") as f:
+            self.assertEqual(f.read(), b"planted\r\n")
+        self.assertTrue(os.path.islink(link))
+
+
+class OneWriter(DesktopTest):
+    a11y = True
+
+    def test_a_second_start_on_the_folder_from_another_runtime_folder_does_not_run(self):
+        first = self.start()
+        runtime = os.path.join(self.d.tmp, "runtime-elsewhere")
+        os.makedirs(runtime, mode=0o700)
+        env = dict(self.d.env, XDG_RUNTIME_DIR=runtime)
+        second = subprocess.Popen([NUREVO], cwd=first.folder, env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, start_new_session=True)
+        self.d.procs.append(second)
+        wait_for(lambda: any(ALREADY in t for t in texts(self.d.a11y_dump())), timeout=20,
+                 what="the second start's message")
+        self.assertTrue(self.d.a11y_press("push button", "OK"))
+        self.assertEqual(second.wait(timeout=10), 1)
+        self.assertTrue(first.alive())
+        first.open_main()
+        self.d.copy("一つ目だけが書く")
+        first.wait_title("一つ目だけが書く")
+        self.assertEqual(first.terminate(), 0)
+        self.assertIn("一つ目だけが書く", history_records(first.path(datafiles.HISTORY)))
+
+    def test_another_users_folder_in_the_temporary_folder_does_not_end_a_start(self):
+        if os.geteuid() != 0:
+            self.skipTest("making another user's folder needs root")
+        tmp = os.path.join(self.d.tmp, "shared-tmp")
+        os.makedirs(tmp)
+        squat = os.path.join(tmp, f"nurevo-{os.geteuid()}")
+        os.makedirs(squat)
+        os.chmod(squat, 0o777)
+        os.chown(squat, 65534, 65534)
+        env = {"TMPDIR": tmp, "XDG_RUNTIME_DIR": ""}
+        n = self.start(env=env)
+        n.open_main()
+        self.assertTrue(n.alive())
+        self.assertEqual(n.terminate(), 0)
+
+
+class Strangers(DesktopTest):
+    a11y = True
+
+    def setUp(self):
+        super().setUp()
+        folder = tempfile.mkdtemp(dir=self.d.tmp, prefix="data-")
+        datafiles.write(folder, datafiles.PALETTE, datafiles.palette_bytes({(1, 1): "定型文をどうぞ"}))
+        self.n = self.start(folder=folder)
+        self.n.open_main()
+        self.tree = wait_for(lambda: (lambda t: t if caption("定型文をどうぞ") in captions(t) else None)(
+            self.d.a11y_dump()), what="the snippet on its button")
+
+    def test_a_text_set_over_an_owner_with_formats_it_never_serves(self):
+        png = os.path.join(self.d.tmp, "picture.png")
+        with open(png, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + bytes(range(256)))
+        self.d.offer("--text", "持ち主の文字", "--png", png, "--unserved", "30")
+        self.n.wait_title("持ち主の文字")
+        # A second per unserved format was 30 s on the UI thread; one budget is one second.
+        self.d.click(*snippet_place(self.tree, 1))
+        wait_for(lambda: self.d.paste() == "定型文をどうぞ", timeout=10, what="the snippet on the clipboard")
+        self.assertTrue(self.n.alive())
+
+    def test_an_owner_that_answers_text_with_a_number_gives_the_empty_text(self):
+        self.d.offer("--text", "数字で答える", "--reply-type", "INTEGER")
+        self.n.wait_title("")
+        self.assertEqual(self.n.terminate(), 0)
+        with open(self.n.path(datafiles.HISTORY), "rb") as f:
+            self.assertNotIn(b"\0", f.read())
+
+
+class Recovery(DesktopTest):
+    a11y = True
+
+    def test_a_recovered_run_survives_ending_without_saving_and_the_notice_holds_nothing(self):
+        n = self.start()
+        n.open_main()
+        for text in ("落ちる前の一", "落ちる前の二"):
+            self.d.copy(text)
+            n.wait_title(text)
+        wait_for(lambda: os.path.exists(n.path("nurevo_journal.dat")), what="the journal")
+        time.sleep(1.5)
+        self.assertEqual(n.terminate(signal.SIGKILL), -signal.SIGKILL)
+
+        again = self.start(folder=n.folder)
+        wait_for(lambda: any(RECOVERED in t for t in texts(self.d.a11y_dump())), what="the recovery notice")
+        # While the notice is open the watch still records.
+        again.open_main()
+        self.d.copy("お知らせの間に")
+        again.wait_title("お知らせの間に")
+        # Ending without saving drops this run's changes, not what was recovered.
+        x, y = again.tray_icon()
+        self.d.click(x, y, 3)
+        time.sleep(0.5)
+        self.d.key("Up", "Up", "Return")
+        wait_for(lambda: any("【変更を保存せず終了】" in t for t in texts(self.d.a11y_dump())), what="the question")
+        self.d.key("Return")
+        self.assertEqual(again.proc.wait(timeout=10), 0)
+        records = history_records(again.path(datafiles.HISTORY))
+        self.assertIn("落ちる前の一", records)
+        self.assertIn("落ちる前の二", records)
+        self.assertNotIn("お知らせの間に", records)
+
+
+if __name__ == "__main__":
+    unittest.main()
