@@ -1,0 +1,174 @@
+"""What the data-safety work costs the running program, on a private X server:
+
+- a small copy with a 300 MB history: the longest UI stall (_NET_WM_PING every
+  10 ms from a process of its own) over five small copies 1.5 s apart, and the
+  bytes the program wrote meanwhile (/proc/PID/io wchar: the recovery journal);
+- memory after six copies of 100 MB, as bytes per text byte (RssAnon);
+- setting a text (a snippet click) while another program's clipboard lists 30
+  formats it never serves: the longest UI stall, and how long until the
+  snippet is on the clipboard.
+
+NUREVO_BUILD points at the build to measure (build by default); BENCH_HISTORY_MB
+and BENCH_COPY_MB scale the histories down on a small machine.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from peer_bench import Pinger, copies, memory  # noqa: E402
+from desktop import CLIPOWNER, NUREVO, Desktop, wait_for  # noqa: E402
+
+HISTORY_MB = int(os.environ.get("BENCH_HISTORY_MB", "300"))
+COPY_MB = int(os.environ.get("BENCH_COPY_MB", "100"))
+SEPARATOR = "*+#$%!+-=ago_Divide"
+# Left and top of Command(1) in the main window's client area, in twips; 15 twips a pixel.
+SNIPPET_1 = ((60 + 510) // 15, (360 + 150) // 15)
+
+
+def history_file(folder, megabytes, records=30):
+    """`records` texts of Japanese and ASCII lines, `megabytes` in all, as CP932."""
+    line = ("履歴の行 0123456789 abcdefghij " * 3 + "\r\n").encode("cp932")
+    record = line * max(1, megabytes * 1024 * 1024 // records // len(line))
+    head = '"Nurevo\u3000過去のクリップ内容\u3000byTobimaru"\r\n'.encode("cp932")
+    with open(os.path.join(folder, "nurevo_KAKO.txt"), "wb") as f:
+        f.write(head)
+        for _ in range(records):
+            f.write(record + (SEPARATOR + "\r\n").encode())
+
+
+def palette_file(folder, text):
+    lines = ["////////  Nurevo by Tobimaru  ///////"]
+    for s in range(1, 5):
+        for b in range(1, 11):
+            lines += [text if (s, b) == (1, 1) else "", f"*+#$%!+-=Button{s:02d}_{b:02d}"]
+    lines += ["////////        End of FILE     //////////", "Support:x"]
+    with open(os.path.join(folder, "nurevo_BUTTON.txt"), "wb") as f:
+        f.write("".join(l + "\r\n" for l in lines).encode("cp932"))
+
+
+def wchar(pid):
+    for line in open(f"/proc/{pid}/io"):
+        if line.startswith("wchar:"):
+            return int(line.split()[1])
+    return 0
+
+
+class Program:
+    def __init__(self, d, folder):
+        self.d = d
+        self.folder = folder
+        self.proc = subprocess.Popen([NUREVO], cwd=folder, env=d.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        d.procs.append(self.proc)
+        self.icon = wait_for(self.tray_icon, timeout=120, what="the tray icon")
+
+    def tray_icon(self):
+        for w in self.d.x(["xdotool", "search", "--classname", "nurevo"], check=False).split():
+            geo = self.geometry(w)
+            if geo and 4 < geo[2] <= 32 and geo[1] < 24:
+                return geo[0] + geo[2] // 2, geo[1] + geo[3] // 2
+        return None
+
+    def geometry(self, w):
+        out = self.d.x(["xdotool", "getwindowgeometry", "--shell", str(w)], check=False)
+        v = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return (int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])) if v else None
+
+    def open_main(self):
+        self.d.click(*self.icon)
+        self.main = wait_for(lambda: (self.d.windows("  …  Nurevo$") or [None])[0], timeout=30, what="main")
+        return self.main
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=120)
+
+
+def small_copies_with_a_large_history():
+    d = Desktop()
+    try:
+        folder = tempfile.mkdtemp(dir=d.tmp, prefix="data-")
+        history_file(folder, HISTORY_MB)
+        p = Program(d, folder)
+        p.open_main()
+        time.sleep(3)
+        pinger = Pinger(d, p.main)
+        before = wchar(p.proc.pid)
+        time.sleep(0.3)
+        got, missed = copies(d, ["--window", str(p.main)], 5, size=1024, fill="mixed", spacing_ms=1500,
+                             timeout_ms=30000)
+        time.sleep(4)
+        stall = pinger.stop()
+        written = wchar(p.proc.pid) - before
+        p.stop()
+        return {"stall": stall, "written": written / 5, "missed": missed}
+    finally:
+        d.close()
+
+
+def memory_after_large_copies():
+    d = Desktop()
+    try:
+        folder = tempfile.mkdtemp(dir=d.tmp, prefix="data-")
+        p = Program(d, folder)
+        p.open_main()
+        time.sleep(2)
+        got, missed = copies(d, ["--window", str(p.main)], 6, size=COPY_MB * 1024 * 1024, interval_ms=2000,
+                             timeout_ms=120000)
+        time.sleep(8)
+        m = memory(p.proc.pid)
+        p.stop()
+        return {"anon": m["anon"], "rss": m["rss"], "per_byte": m["anon"] / (6 * COPY_MB), "seen": len(got)}
+    finally:
+        d.close()
+
+
+def unserved_formats():
+    d = Desktop()
+    try:
+        folder = tempfile.mkdtemp(dir=d.tmp, prefix="data-")
+        palette_file(folder, "定型文")
+        p = Program(d, folder)
+        main = p.open_main()
+        png = os.path.join(d.tmp, "p.png")
+        with open(png, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + bytes(range(256)))
+        owner = subprocess.Popen([CLIPOWNER, "serve", "--text", "持ち主", "--png", png, "--unserved", "30"],
+                                 env=d.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        d.procs.append(owner)
+        owner.stdout.readline()
+        time.sleep(2)
+        x, y, _, _ = p.geometry(main)
+        pinger = Pinger(d, main)
+        time.sleep(0.3)
+        start = time.monotonic()
+        d.click(x + SNIPPET_1[0], y + SNIPPET_1[1])
+        wait_for(lambda: d.paste() == "定型文", timeout=120, interval=0.01, what="the snippet")
+        took = (time.monotonic() - start) * 1000
+        time.sleep(0.5)
+        stall = pinger.stop()
+        p.stop()
+        return {"stall": stall, "took": took}
+    finally:
+        d.close()
+
+
+def main():
+    a = small_copies_with_a_large_history()
+    print(f"small copy, {HISTORY_MB} MB history: longest UI stall {a['stall']:.0f} ms, "
+          f"written per copy {a['written'] / 1e6:.1f} MB, missed {a['missed']}")
+    b = memory_after_large_copies()
+    print(f"six {COPY_MB} MB copies ({b['seen']} seen): RssAnon {b['anon']:.0f} MiB, RSS {b['rss']:.0f} MiB, "
+          f"{b['per_byte']:.2f} bytes per text byte")
+    c = unserved_formats()
+    print(f"snippet over an owner with 30 unserved formats: on the clipboard after {c['took']:.0f} ms, "
+          f"longest UI stall {c['stall']:.0f} ms")
+
+
+if __name__ == "__main__":
+    main()
