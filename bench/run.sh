@@ -16,3 +16,5 @@ echo "== whole process"
 NUREVO_BUILD="$build" /usr/bin/python3 bench/peer_bench.py
 echo "== whole process on Wayland (headless sway)"
 NUREVO_BUILD="$build" /usr/bin/python3 bench/wayland_bench.py
+echo "== data safety"
+NUREVO_BUILD="$build" /usr/bin/python3 bench/datasafety_bench.py
