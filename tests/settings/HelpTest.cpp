@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class HelpTest : public AppFixture
@@ -170,6 +172,21 @@ TEST(HelpFile, AFolderOrAnUnreadableFileCannotBeRead)
     QTemporaryDir dir;
     EXPECT_FALSE(helptexts::readHelpFile(dir.path()).has_value());
     EXPECT_FALSE(helptexts::readHelpFile(dir.filePath(QStringLiteral("missing.txt"))).has_value());
+    // A FIFO by the help file's name used to wait for a writer for ever.
+    const QString fifo = dir.filePath(QStringLiteral("Read_Me.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(helptexts::readHelpFile(fifo).has_value());
+}
+
+TEST(HelpFile, Utf8WithoutAByteOrderMarkIsRead)
+{
+    // What Linux editors write by default.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Read_Me.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("ヘルプ\r\n二行目").toUtf8());
+    file.close();
+    EXPECT_EQ(helptexts::readHelpFile(file.fileName()), QStringLiteral("ヘルプ\r\n二行目\r\n"));
 }
 
 } // namespace
