@@ -4,9 +4,9 @@
   10 ms from a process of its own) over five small copies 1.5 s apart, and the
   bytes the program wrote meanwhile (/proc/PID/io wchar: the recovery journal);
 - memory after six copies of 100 MB, as bytes per text byte (RssAnon);
-- setting a text (a snippet click) while another program's clipboard lists 30
-  formats it never serves: the longest UI stall, and how long until the
-  snippet is on the clipboard.
+- putting a text back (the Ago button, which keeps the owner's other formats)
+  while another program's clipboard lists 30 formats it never serves: the
+  longest UI stall, and how long until the text is on the clipboard.
 
 NUREVO_BUILD points at the build to measure (build by default); BENCH_HISTORY_MB
 and BENCH_COPY_MB scale the histories down on a small machine.
@@ -26,8 +26,8 @@ from desktop import CLIPOWNER, NUREVO, Desktop, wait_for  # noqa: E402
 HISTORY_MB = int(os.environ.get("BENCH_HISTORY_MB", "300"))
 COPY_MB = int(os.environ.get("BENCH_COPY_MB", "100"))
 SEPARATOR = "*+#$%!+-=ago_Divide"
-# Left and top of Command(1) in the main window's client area, in twips; 15 twips a pixel.
-SNIPPET_1 = ((60 + 510) // 15, (360 + 150) // 15)
+# The centre of the Ago button (b_Aao) in the main window's client area: twips, 15 a pixel.
+AGO = ((5460 + 247) // 15, (240 + 127) // 15)
 
 
 def history_file(folder, megabytes, records=30):
@@ -39,16 +39,6 @@ def history_file(folder, megabytes, records=30):
         f.write(head)
         for _ in range(records):
             f.write(record + (SEPARATOR + "\r\n").encode())
-
-
-def palette_file(folder, text):
-    lines = ["////////  Nurevo by Tobimaru  ///////"]
-    for s in range(1, 5):
-        for b in range(1, 11):
-            lines += [text if (s, b) == (1, 1) else "", f"*+#$%!+-=Button{s:02d}_{b:02d}"]
-    lines += ["////////        End of FILE     //////////", "Support:x"]
-    with open(os.path.join(folder, "nurevo_BUTTON.txt"), "wb") as f:
-        f.write("".join(l + "\r\n" for l in lines).encode("cp932"))
 
 
 def wchar(pid):
@@ -78,6 +68,12 @@ class Program:
         out = self.d.x(["xdotool", "getwindowgeometry", "--shell", str(w)], check=False)
         v = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return (int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])) if v else None
+
+    def origin(self, w):
+        """The client area's top-left on the screen (xdotool adds the frame twice)."""
+        out = self.d.x(["xwininfo", "-id", str(w)], check=False)
+        v = {k.strip(): val.strip() for k, val in (line.split(":", 1) for line in out.splitlines() if ":" in line)}
+        return int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"])
 
     def open_main(self):
         self.d.click(*self.icon)
@@ -132,9 +128,14 @@ def unserved_formats():
     d = Desktop()
     try:
         folder = tempfile.mkdtemp(dir=d.tmp, prefix="data-")
-        palette_file(folder, "定型文")
         p = Program(d, folder)
         main = p.open_main()
+        xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"], env=d.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        d.procs.append(xclip)
+        xclip.stdin.write("前の文字".encode())
+        xclip.stdin.close()
+        wait_for(lambda: d.title(main) == '"前の文字"  …  Nurevo', timeout=30, what="the first copy")
         png = os.path.join(d.tmp, "p.png")
         with open(png, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n" + bytes(range(256)))
@@ -142,13 +143,13 @@ def unserved_formats():
                                  env=d.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         d.procs.append(owner)
         owner.stdout.readline()
-        time.sleep(2)
-        x, y, _, _ = p.geometry(main)
+        wait_for(lambda: d.title(main) == '"持ち主"  …  Nurevo', timeout=30, what="the owner's text")
+        x, y = p.origin(main)
         pinger = Pinger(d, main)
         time.sleep(0.3)
         start = time.monotonic()
-        d.click(x + SNIPPET_1[0], y + SNIPPET_1[1])
-        wait_for(lambda: d.paste() == "定型文", timeout=120, interval=0.01, what="the snippet")
+        d.click(x + AGO[0], y + AGO[1])
+        wait_for(lambda: d.paste() == "前の文字", timeout=120, interval=0.01, what="the Ago text")
         took = (time.monotonic() - start) * 1000
         time.sleep(0.5)
         stall = pinger.stop()
@@ -166,7 +167,7 @@ def main():
     print(f"six {COPY_MB} MB copies ({b['seen']} seen): RssAnon {b['anon']:.0f} MiB, RSS {b['rss']:.0f} MiB, "
           f"{b['per_byte']:.2f} bytes per text byte")
     c = unserved_formats()
-    print(f"snippet over an owner with 30 unserved formats: on the clipboard after {c['took']:.0f} ms, "
+    print(f"Ago over an owner with 30 unserved formats: on the clipboard after {c['took']:.0f} ms, "
           f"longest UI stall {c['stall']:.0f} ms")
 
 

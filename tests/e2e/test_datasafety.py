@@ -12,7 +12,6 @@ import unittest
 import datafiles
 from desktop import NUREVO, DesktopTest, texts, wait_for
 from test_clipboard import history_records
-from test_palette import caption, captions, snippet_place
 
 RECOVERED = "自動保存されていた内容（ボタンの登録内容・履歴・設定）を復元しました。"
 UNREADABLE = "次のファイルを読み込めませんでした。"
@@ -127,27 +126,38 @@ class OneWriter(DesktopTest):
         self.assertEqual(n.terminate(), 0)
 
 
-class Strangers(DesktopTest):
-    a11y = True
+def client_origin(d, window):
+    """The client area's top-left on the screen (xdotool would add the frame twice)."""
+    out = d.x(["xwininfo", "-id", str(window)], check=False)
+    v = {k.strip(): val.strip() for k, val in (line.split(":", 1) for line in out.splitlines() if ":" in line)}
+    return int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"])
 
+
+# The centre of the Ago button (b_Aao, 5460, 240, 495 x 255 twips) in the client area.
+AGO = ((5460 + 247) // 15, (240 + 127) // 15)
+
+
+class Strangers(DesktopTest):
     def setUp(self):
         super().setUp()
-        folder = tempfile.mkdtemp(dir=self.d.tmp, prefix="data-")
-        datafiles.write(folder, datafiles.PALETTE, datafiles.palette_bytes({(1, 1): "定型文をどうぞ"}))
-        self.n = self.start(folder=folder)
-        self.n.open_main()
-        self.tree = wait_for(lambda: (lambda t: t if caption("定型文をどうぞ") in captions(t) else None)(
-            self.d.a11y_dump()), what="the snippet on its button")
+        self.n = self.start()
+        self.main = self.n.open_main()
 
     def test_a_text_set_over_an_owner_with_formats_it_never_serves(self):
+        self.d.copy("前の文字")
+        self.n.wait_title("前の文字")
         png = os.path.join(self.d.tmp, "picture.png")
+        picture = b"\x89PNG\r\n\x1a\n" + bytes(range(256))
         with open(png, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + bytes(range(256)))
+            f.write(picture)
         self.d.offer("--text", "持ち主の文字", "--png", png, "--unserved", "30")
         self.n.wait_title("持ち主の文字")
-        # A second per unserved format was 30 s on the UI thread; one budget is one second.
-        self.d.click(*snippet_place(self.tree, 1))
-        wait_for(lambda: self.d.paste() == "定型文をどうぞ", timeout=10, what="the snippet on the clipboard")
+        # Ago puts the former text back and keeps the owner's other formats: a second
+        # per unserved format was 30 s on the UI thread; one budget is one second.
+        x, y = client_origin(self.d, self.main)
+        self.d.click(x + AGO[0], y + AGO[1])
+        wait_for(lambda: self.d.paste() == "前の文字", timeout=10, what="the Ago text on the clipboard")
+        self.assertIn("image/png", self.d.targets())
         self.assertTrue(self.n.alive())
 
     def test_an_owner_that_answers_text_with_a_number_gives_the_empty_text(self):
