@@ -3,8 +3,8 @@
 #include "core/HistoryList.h"
 #include "files/SafeFile.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,13 +31,19 @@ qint64 availableMemory()
     return 0;
 }
 
-QByteArray hashOf(const QString& path)
+bool sameBytes(const QString& a, const QString& b)
 {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) {
+        return false;
+    }
+    while (!fa.atEnd()) {
+        if (fa.read(16 * MiB) != fb.read(16 * MiB)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -71,11 +77,9 @@ TEST(BigHistoryFile, AFileOverHalfAGibibyteReadsWholeAndWritesBackTheSameBytes)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("\"Nurevo\x81\x40\x89\xdf\x8b\x8e\x82\xcc\x83\x4e\x83\x8a\x83\x62\x83\x76\x93\xe0\x97\x65\x81\x40"
                 "byTobimaru\"\r\n");
+        const QByteArray record = line.repeated(linesPerRecord) + "*+#$%!+-=ago_Divide\r\n";
         for (int r = 0; r < Records; ++r) {
-            for (qint64 i = 0; i < linesPerRecord; ++i) {
-                ASSERT_EQ(f.write(line), line.size());
-            }
-            f.write("*+#$%!+-=ago_Divide\r\n");
+            ASSERT_EQ(f.write(record), record.size());
         }
     }
     ASSERT_GT(QFileInfo(path).size(), 512 * MiB);
@@ -91,5 +95,5 @@ TEST(BigHistoryFile, AFileOverHalfAGibibyteReadsWholeAndWritesBackTheSameBytes)
     ASSERT_TRUE(historyfile::save(copy, history.items()));
     history.clear();
     EXPECT_EQ(QFileInfo(copy).size(), QFileInfo(path).size());
-    EXPECT_EQ(hashOf(copy), hashOf(path));
+    EXPECT_TRUE(sameBytes(copy, path));
 }
