@@ -1,5 +1,7 @@
 #include "FuzzMain.h"
-#include "Fakes.h"
+#include "core/AlarmRows.h"
+#include "core/AppState.h"
+#include "core/Settings.h"
 #include "files/SettingsFile.h"
 
 #include <QBuffer>
@@ -10,7 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ensureApplication();
-    FakeSession fake;
+    AppState state;
+    Settings settings;
+    AlarmRows rows;
+    const settingsfile::Target fields{state.windows(), state.history(), state.alarm(), settings, rows};
     QBuffer in;
     in.setData(reinterpret_cast<const char*>(data), qsizetype(size));
     in.open(QIODevice::ReadOnly);
@@ -19,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     effects.moveMain = [&calls](int, int) { ++calls; };
     effects.moveHistory = [&calls](int, int) { ++calls; };
     effects.applyMainHeight = [&calls] { ++calls; };
-    settingsfile::read(in, fake.session, effects);
+    settingsfile::read(in, fields, effects);
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    settingsfile::write(out, fake.session, settingsfile::Windows());
+    settingsfile::write(out, fields, settingsfile::Windows());
     return 0;
 }

@@ -1,8 +1,9 @@
 #include "alarm/AlarmDialog.h"
 
 #include "alarm/AlarmSettings.h"
+#include "core/AlarmRows.h"
+#include "core/AppState.h"
 #include "core/Services.h"
-#include "core/Session.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
 #include "platform/FocusReturn.h"
@@ -75,9 +76,15 @@ bool keyAllowed(const QKeyEvent* key)
 
 } // namespace
 
-AlarmDialog::AlarmDialog(Session& session, AlarmCheckService& check, QWidget* parent)
+AlarmDialog::AlarmDialog(AlarmState& state, AlarmRows& rows, Clock& clock, NestingGuard& guard, FileDialogs& dialogs,
+                         Ask& ask, AlarmCheckService& check, QWidget* parent)
     : QDialog(parent)
-    , m_session(session)
+    , m_state(state)
+    , m_rows(rows)
+    , m_clock(clock)
+    , m_guard(guard)
+    , m_dialogs(dialogs)
+    , m_ask(ask)
     , m_check(check)
 {
     setObjectName(QStringLiteral("al_Form"));
@@ -102,8 +109,8 @@ AlarmDialog::AlarmDialog(Session& session, AlarmCheckService& check, QWidget* pa
         box->setGeometry(i == 0 ? twips::rect(360, 1260, 255, 255) : twips::rect(660, RowTop[i] + 60, 255, 255));
         connect(box, &QCheckBox::toggled, this, [this, i](bool on) {
             if (!m_loading) {
-                m_session.alarm.Check1[i] = on ? 1 : 0;
-                m_session.alarm.markChanged();
+                m_rows.Check1[i] = on ? 1 : 0;
+                m_rows.markChanged();
             }
         });
         Check1[i] = box;
@@ -119,8 +126,8 @@ AlarmDialog::AlarmDialog(Session& session, AlarmCheckService& check, QWidget* pa
     Combo1->setGeometry(twips::rect(1980, 1260, 615, 300));
     connect(Combo1, &QComboBox::editTextChanged, this, [this](const QString& t) {
         if (!m_loading) {
-            m_session.alarm.Combo1 = t;
-            m_session.alarm.markChanged();
+            m_rows.Combo1 = t;
+            m_rows.markChanged();
         }
     });
     Label5 = label(this, QStringLiteral("Label5"), QStringLiteral("分後"), 2700, 1320, 555, 195);
@@ -145,8 +152,8 @@ AlarmDialog::AlarmDialog(Session& session, AlarmCheckService& check, QWidget* pa
     wav_NAME->setGeometry(twips::rect(180, 240, 2115, 330));
     connect(wav_NAME, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!m_loading) {
-            m_session.alarm.wav_NAME = t;
-            m_session.alarm.markChanged();
+            m_rows.wav_NAME = t;
+            m_rows.markChanged();
         }
     });
     Wav_OPEN = new QPushButton(QStringLiteral("…"), Frame1);
@@ -154,7 +161,7 @@ AlarmDialog::AlarmDialog(Session& session, AlarmCheckService& check, QWidget* pa
     Wav_OPEN->setGeometry(twips::rect(2340, 240, 375, 330));
     Wav_OPEN->setAutoDefault(false);
     connect(Wav_OPEN, &QPushButton::clicked, this, [this] {
-        AlarmSettings::ChooseWave(m_session, this);
+        AlarmSettings::ChooseWave(m_rows, m_dialogs, this);
         showModel();
     });
 
@@ -203,8 +210,8 @@ QLineEdit* AlarmDialog::timeBox(const QString& name, int left, int top)
     const int row = name.mid(6, 1).toInt();
     connect(box, &QLineEdit::textChanged, this, [this, hour, row](const QString& t) {
         if (!m_loading) {
-            (hour ? m_session.alarm.Text1 : m_session.alarm.Text2)[row] = t;
-            m_session.alarm.markChanged();
+            (hour ? m_rows.Text1 : m_rows.Text2)[row] = t;
+            m_rows.markChanged();
         }
     });
     return box;
@@ -237,7 +244,7 @@ bool AlarmDialog::eventFilter(QObject* watched, QEvent* event)
 
 void AlarmDialog::showModel()
 {
-    const AlarmRows& rows = m_session.alarm;
+    const AlarmRows& rows = m_rows;
     m_loading = true;
     for (int i = 0; i < 6; ++i) {
         Check1[i]->setChecked(rows.Check1[i] != 0);
@@ -272,23 +279,23 @@ void AlarmDialog::fillMinutesList()
 
 void AlarmDialog::updateLabel4()
 {
-    Label4->setText(AlarmSettings::label4Text(m_session.clock.now()));
+    Label4->setText(AlarmSettings::label4Text(m_clock.now()));
 }
 
 void AlarmDialog::OpenAlarmSettings()
 {
     fillMinutesList();
-    m_session.alarm.Combo1 = QStringLiteral("3");
+    m_rows.Combo1 = QStringLiteral("3");
     // A pending minutes-ahead alarm is dropped unless the user checks it again.
-    m_session.alarm.Check1[0] = 0;
-    m_session.alarm.markChanged();
+    m_rows.Check1[0] = 0;
+    m_rows.markChanged();
     showModel();
     Combo1->setCurrentIndex(0);
     Timer2->start();
     updateLabel4();
     {
         FocusReturn focusBack;
-        NestingGuard::Scope scope(m_session.guard);
+        NestingGuard::Scope scope(m_guard);
         exec();
     }
     m_check.CheckAlarm();
@@ -296,7 +303,7 @@ void AlarmDialog::OpenAlarmSettings()
 
 void AlarmDialog::ApplyAlarmSettings()
 {
-    const bool ok = AlarmSettings::ApplyAlarmSettings(m_session);
+    const bool ok = AlarmSettings::ApplyAlarmSettings(m_state, m_rows, m_clock, m_ask);
     // Row 0's hidden boxes received the computed time.
     showModel();
     if (ok) {

@@ -12,10 +12,14 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class AlarmCheckService;
-class Session;
+class AlarmRows;
+class Ask;
+class Clock;
+class FileDialogs;
+class NestingGuard;
+struct AlarmState;
 
-// al_Form, the alarm settings dialog. Its controls show the alarm rows of the
-// session and write every change back at once, so the alarm check sees the
+// al_Form, the alarm settings dialog. Its controls show the alarm rows and write every change back at once, so the alarm check sees the
 // boxes as they stand while the dialog is open.
 class AlarmDialog : public QDialog
 {
@@ -26,12 +30,13 @@ public:
     static constexpr int Left = 1200;
     static constexpr int Top = 2610;
 
-    AlarmDialog(Session& session, AlarmCheckService& check, QWidget* parent = nullptr);
+    AlarmDialog(AlarmState& state, AlarmRows& rows, Clock& clock, NestingGuard& guard, FileDialogs& dialogs, Ask& ask,
+                AlarmCheckService& check, QWidget* parent = nullptr);
 
     /** The click of the clock button: prepares row 0, shows the dialog modally
      *  until its rows are valid, then runs the alarm check. */
     void OpenAlarmSettings();
-    /** Puts the rows of the session into the controls. */
+    /** Puts the rows into the controls. */
     void showModel();
 
     QLabel* Label1 = nullptr;
@@ -61,7 +66,12 @@ private:
     void updateLabel4();
     QLineEdit* timeBox(const QString& name, int left, int top);
 
-    Session& m_session;
+    AlarmState& m_state;
+    AlarmRows& m_rows;
+    Clock& m_clock;
+    NestingGuard& m_guard;
+    FileDialogs& m_dialogs;
+    Ask& m_ask;
     AlarmCheckService& m_check;
     bool m_loading = false;
 };

@@ -2,8 +2,8 @@
 
 #include "core/AlarmRows.h"
 #include "core/AppState.h"
+#include "core/Ask.h"
 #include "core/Number.h"
-#include "core/Session.h"
 #include "core/Text.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
@@ -98,13 +98,13 @@ QString AlarmSettings::errorTitle()
     return QStringLiteral("アラーム設定エラー");
 }
 
-bool AlarmSettings::ApplyAlarmSettings(Session& session)
+bool AlarmSettings::ApplyAlarmSettings(AlarmState& state, AlarmRows& rows, Clock& clock, Ask& ask)
 {
-    const std::optional<Error> error = applyRows(session.state, session.alarm, session.clock.now());
+    const std::optional<Error> error = applyRows(state, rows, clock.now());
     // Also a failed check applied the rows before the faulty one.
-    session.alarm.markChanged();
+    rows.markChanged();
     if (error) {
-        session.messageBox(errorText(*error), ErrorStyle, errorTitle());
+        ask.messageBox(errorText(*error), ErrorStyle, errorTitle());
         return false;
     }
     return true;
@@ -115,16 +115,16 @@ QString AlarmSettings::waveFilter()
     return QStringLiteral("Wav形式音楽ファイル (*.wav)");
 }
 
-void AlarmSettings::ChooseWave(Session& session, QWidget* parent)
+void AlarmSettings::ChooseWave(AlarmRows& rows, FileDialogs& dialogs, QWidget* parent)
 {
     // The data files are read and written in the current directory, whatever
     // folder the chooser visited.
     const QString remembered = QDir::currentPath();
-    const QString chosen = session.dialogs.openFileName(parent, remembered, session.alarm.wav_NAME, waveFilter());
+    const QString chosen = dialogs.openFileName(parent, remembered, rows.wav_NAME, waveFilter());
     // Kept as chosen: file names are case-sensitive here.
     if (!chosen.isEmpty()) {
-        session.alarm.wav_NAME = chosen;
-        session.alarm.markChanged();
+        rows.wav_NAME = chosen;
+        rows.markChanged();
     }
     QDir::setCurrent(remembered);
 }

@@ -7,8 +7,10 @@
 #include <optional>
 
 class QWidget;
-class Session;
-struct AlarmRows;
+class AlarmRows;
+class Ask;
+class Clock;
+class FileDialogs;
 struct AlarmState;
 
 // What the alarm dialog does with its fields, without the dialog: the row-0
@@ -49,11 +51,11 @@ public:
 
     /** OK: applies the rows, shows the error when one is invalid. True when all
      *  six rows passed and the dialog may close. */
-    static bool ApplyAlarmSettings(Session& session);
+    static bool ApplyAlarmSettings(AlarmState& state, AlarmRows& rows, Clock& clock, Ask& ask);
 
     /** The "…" button: the open dialog on the current path; the chosen file is
      *  kept as chosen, a cancel leaves the path alone, and the current directory
      *  is the same afterwards. */
-    static void ChooseWave(Session& session, QWidget* parent);
+    static void ChooseWave(AlarmRows& rows, FileDialogs& dialogs, QWidget* parent);
     static QString waveFilter();
 };

@@ -6,6 +6,7 @@
 #include "app/DataStore.h"
 #include "app/DateStamp.h"
 #include "app/EndButtonPress.h"
+#include "app/Models.h"
 #include "core/Text.h"
 #include "history/HistoryOps.h"
 #include "history/HistoryWindow.h"
@@ -59,7 +60,7 @@ App::App(const Platform& platform, QObject* parent)
     buildSettings();
     buildAlarm();
     // Created hidden before: the files fill the list and place the window before it is first shown.
-    m_dataStore = new DataStore(s, *m_main, *m_historyWindow, *m_palette, this);
+    m_dataStore = new DataStore(storedModels(s), s.boxes, *m_main, *m_historyWindow, *m_palette, this);
     buildExits();
     buildTrayMenu();
     s.tray.setMenu(m_mnuTray);
@@ -118,7 +119,8 @@ AlarmDialog* App::al_Form()
     // Built at its first use, as the settings dialog is: it shows the alarm rows
     // the session holds.
     if (!m_alarmDialog) {
-        m_alarmDialog = new AlarmDialog(m_session, *m_alarmClock, m_main);
+        m_alarmDialog = new AlarmDialog(m_session.state, m_session.alarm, m_session.clock, m_session.guard,
+                                        m_session.dialogs, m_session.ask, *m_alarmClock, m_main);
         connect(m_alarmClock, &AlarmClock::rowsChanged, m_alarmDialog, &AlarmDialog::showModel);
     }
     return m_alarmDialog;

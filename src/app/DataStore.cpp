@@ -1,12 +1,11 @@
 #include "app/DataStore.h"
 
-#include "core/Session.h"
 #include "files/DataFiles.h"
 #include "files/Journal.h"
-#include "platform/MessageBoxes.h"
 #include "files/WindowPlaces.h"
 #include "history/HistoryWindow.h"
 #include "palette/MainWindow.h"
+#include "platform/MessageBoxes.h"
 
 #include <QDir>
 #include <QTimer>
@@ -64,14 +63,15 @@ QString startNotice(const Journal::Recovery& recovery, const QStringList& unread
 
 } // namespace
 
-DataStore::DataStore(Session& session, MainWindow& main, HistoryWindow& history, MainHeightService& mainHeight,
-                     QObject* parent)
+DataStore::DataStore(const datafiles::Target& models, MessageBoxes& boxes, MainWindow& main, HistoryWindow& history,
+                     MainHeightService& mainHeight, QObject* parent)
     : QObject(parent)
-    , m_session(session)
+    , m_models(models)
+    , m_boxes(boxes)
     , m_main(main)
     , m_history(history)
     , m_mainHeight(mainHeight)
-    , m_journal(new Journal(session, [this] { return windows(); }, this))
+    , m_journal(new Journal(models, [this] { return windows(); }, this))
 {
     // The two windows whose places the settings file stores.
     connect(&main, &MainWindow::moved, m_journal, &Journal::markDirty);
@@ -92,9 +92,9 @@ void DataStore::LoadAll()
     // A journal left behind means the last run ended without writing its
     // files: restored when it is newer than them.
     m_unread = datafiles::unreadable();
-    const Journal::Recovery recovery = Journal::recover(QDir::currentPath(), m_session, effects, m_unread);
+    const Journal::Recovery recovery = Journal::recover(QDir::currentPath(), m_models, effects, m_unread);
     if (!recovery.restored()) {
-        for (const QString& name : datafiles::loadAll(m_session, effects)) {
+        for (const QString& name : datafiles::loadAll(m_models, effects)) {
             if (!m_unread.contains(name)) {
                 m_unread.append(name);
             }
@@ -109,13 +109,13 @@ void DataStore::resident()
     if (!m_notice.isEmpty()) {
         // Told without a modal loop: the watch goes on recording meanwhile.
         const int style = m_notice.startsWith(recoveredMessage()) ? 64 : 48;
-        QTimer::singleShot(0, m_journal, [this, text = m_notice, style] { m_session.boxes.notify(text, style); });
+        QTimer::singleShot(0, m_journal, [this, text = m_notice, style] { m_boxes.notify(text, style); });
     }
 }
 
 QList<FileFailure> DataStore::saveAll()
 {
-    return datafiles::saveAll(m_session, windows(), m_unread);
+    return datafiles::saveAll(m_models, windows(), m_unread);
 }
 
 void DataStore::flushJournal()

@@ -3,6 +3,7 @@
 #include "core/Exits.h"
 #include "core/Services.h"
 #include "files/SettingsFile.h"
+#include "files/Stored.h"
 
 #include <QObject>
 #include <QStringList>
@@ -10,7 +11,7 @@
 class HistoryWindow;
 class Journal;
 class MainWindow;
-class Session;
+class MessageBoxes;
 
 // The three data files and the recovery journal for the running program:
 // reads them at start-up (from a journal left behind, when there is one),
@@ -18,8 +19,8 @@ class Session;
 class DataStore : public QObject, public JournalService
 {
 public:
-    DataStore(Session& session, MainWindow& main, HistoryWindow& history, MainHeightService& mainHeight,
-              QObject* parent = nullptr);
+    DataStore(const datafiles::Target& models, MessageBoxes& boxes, MainWindow& main, HistoryWindow& history,
+              MainHeightService& mainHeight, QObject* parent = nullptr);
 
     /** Reads the palette, settings and history files, in that order. */
     void LoadAll();
@@ -35,7 +36,8 @@ public:
 private:
     settingsfile::Windows windows() const;
 
-    Session& m_session;
+    datafiles::Target m_models;
+    MessageBoxes& m_boxes;
     MainWindow& m_main;
     HistoryWindow& m_history;
     MainHeightService& m_mainHeight;

@@ -6,7 +6,8 @@
 #include "platform/Tray.h"
 
 Session::Session(const Platform& platform)
-    : clipboard(platform.clipboard)
+    : ask(platform.boxes, state.answer)
+    , clipboard(platform.clipboard)
     , clock(platform.clock)
     , boxes(platform.boxes)
     , tray(platform.tray)
@@ -34,9 +35,7 @@ void Session::UpdateTrayTip(const QString& text)
 
 int Session::messageBox(const QString& text, int style, const QString& title)
 {
-    const int result = boxes.show(text, style, title);
-    state.answer.setNumber(result);
-    return result;
+    return ask.messageBox(text, style, title);
 }
 
 QString Session::clipboardText(const QString& fallback)

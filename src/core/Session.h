@@ -2,6 +2,7 @@
 
 #include "core/AlarmRows.h"
 #include "core/AppState.h"
+#include "core/Ask.h"
 #include "core/HistoryList.h"
 #include "core/NowAgo.h"
 #include "core/Settings.h"
@@ -41,6 +42,7 @@ public:
     AlarmRows alarm;
     HistoryList history;
     NowAgo nowAgo;
+    Ask ask;
 
     Clipboard& clipboard;
     Clock& clock;

@@ -1,6 +1,7 @@
 #include "files/DataFiles.h"
 
-#include "core/Session.h"
+#include "core/ButtonTexts.h"
+#include "core/HistoryList.h"
 #include "files/HistoryFile.h"
 #include "files/PaletteFile.h"
 #include "files/SafeFile.h"
@@ -25,7 +26,7 @@ QStringList unreadable()
     return out;
 }
 
-QStringList loadAll(Session& session, const settingsfile::Effects& effects)
+QStringList loadAll(const Target& target, const settingsfile::Effects& effects)
 {
     QStringList failed;
     auto note = [&failed](const QString& name, safefile::Read read) {
@@ -33,15 +34,16 @@ QStringList loadAll(Session& session, const settingsfile::Effects& effects)
             failed.append(name);
         }
     };
-    note(palettefile::FileName, palettefile::load(palettefile::FileName, session.state.ButtonText.edit()));
-    session.state.ButtonText.markChanged();
-    note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, session, effects));
-    note(historyfile::FileName, historyfile::load(historyfile::FileName, session.history,
-                                                  historyfile::readLimit(session.state, session.settings)));
+    note(palettefile::FileName, palettefile::load(palettefile::FileName, target.palette.edit()));
+    target.palette.markChanged();
+    note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, target.settings, effects));
+    note(historyfile::FileName,
+         historyfile::load(historyfile::FileName, target.history,
+                           historyfile::readLimit(target.settings.history, target.settings.settings)));
     return failed;
 }
 
-QList<FileFailure> saveAll(const Session& session, const settingsfile::Windows& windows, const QStringList& keep)
+QList<FileFailure> saveAll(const Source& source, const settingsfile::Windows& windows, const QStringList& keep)
 {
     QList<FileFailure> failures;
     auto save = [&](const QString& name, const std::function<bool(QString*)>& write) {
@@ -55,11 +57,11 @@ QList<FileFailure> saveAll(const Session& session, const settingsfile::Windows& 
         }
     };
     save(palettefile::FileName,
-         [&](QString* e) { return palettefile::save(palettefile::FileName, session.state.ButtonText.all(), e); });
+         [&](QString* e) { return palettefile::save(palettefile::FileName, source.palette.all(), e); });
     save(settingsfile::FileName,
-         [&](QString* e) { return settingsfile::save(settingsfile::FileName, session, windows, e); });
+         [&](QString* e) { return settingsfile::save(settingsfile::FileName, source.settings, windows, e); });
     save(historyfile::FileName,
-         [&](QString* e) { return historyfile::save(historyfile::FileName, session.history.items(), e); });
+         [&](QString* e) { return historyfile::save(historyfile::FileName, source.history.items(), e); });
     return failures;
 }
 

@@ -2,11 +2,10 @@
 
 #include "core/Exits.h"
 #include "files/SettingsFile.h"
+#include "files/Stored.h"
 
 #include <QList>
 #include <QStringList>
-
-class Session;
 
 // The three data files in the current directory, read at start and written at exit.
 namespace datafiles {
@@ -17,11 +16,11 @@ QStringList names();
 QStringList unreadable();
 /** Palette, settings, history, in that order; each reader stops at its own first fault
  *  and the next one still runs. The files that were there but could not be read. */
-QStringList loadAll(Session& session, const settingsfile::Effects& effects);
+QStringList loadAll(const Target& target, const settingsfile::Effects& effects);
 /** Palette, settings, history, in that order, each replaced atomically; the files that
  *  could not be written. A file named in `keep` (its read failed) is never written
  *  over: it comes back as a failure marked `unread`. */
-QList<FileFailure> saveAll(const Session& session, const settingsfile::Windows& windows,
+QList<FileFailure> saveAll(const Source& source, const settingsfile::Windows& windows,
                            const QStringList& keep = QStringList());
 
 } // namespace datafiles

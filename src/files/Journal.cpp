@@ -1,6 +1,9 @@
 #include "files/Journal.h"
 
-#include "core/Session.h"
+#include "core/AlarmRows.h"
+#include "core/ButtonTexts.h"
+#include "core/HistoryList.h"
+#include "core/Settings.h"
 #include "files/HistoryFile.h"
 #include "files/PaletteFile.h"
 #include "files/SafeFile.h"
@@ -84,10 +87,10 @@ QString Journal::fileName()
     return QStringLiteral("nurevo_journal.dat");
 }
 
-Journal::Texts Journal::texts(const Session& session, const settingsfile::Windows& windows)
+Journal::Texts Journal::texts(const datafiles::Source& source, const settingsfile::Windows& windows)
 {
-    return {palettefile::format(session.state.ButtonText.all()), settingsfile::format(session, windows),
-            historyfile::format(session.history.items())};
+    return {palettefile::format(source.palette.all()), settingsfile::format(source.settings, windows),
+            historyfile::format(source.history.items())};
 }
 
 QByteArray Journal::container(const Texts& texts)
@@ -115,30 +118,30 @@ std::optional<Journal::Parts> Journal::parse(const QByteArray& data)
     return parts;
 }
 
-void Journal::apply(const Parts& parts, Session& session, const settingsfile::Effects& effects)
+void Journal::apply(const Parts& parts, const datafiles::Target& target, const settingsfile::Effects& effects)
 {
     QByteArray bytes = parts[0];
     QBuffer palette(&bytes);
     palette.open(QIODevice::ReadOnly);
-    palettefile::read(palette, session.state.ButtonText.edit());
-    session.state.ButtonText.markChanged();
+    palettefile::read(palette, target.palette.edit());
+    target.palette.markChanged();
     bytes = parts[1];
     QBuffer settings(&bytes);
     settings.open(QIODevice::ReadOnly);
-    settingsfile::read(settings, session, effects);
+    settingsfile::read(settings, target.settings, effects);
     bytes = parts[2];
     QBuffer history(&bytes);
     history.open(QIODevice::ReadOnly);
-    historyfile::read(history, session.history, historyfile::readLimit(session.state, session.settings));
+    historyfile::read(history, target.history, historyfile::readLimit(target.settings.history, target.settings.settings));
 }
 
-bool Journal::restore(const QByteArray& data, Session& session, const settingsfile::Effects& effects)
+bool Journal::restore(const QByteArray& data, const datafiles::Target& target, const settingsfile::Effects& effects)
 {
     const std::optional<Parts> parts = parse(data);
     if (!parts) {
         return false;
     }
-    apply(*parts, session, effects);
+    apply(*parts, target, effects);
     return true;
 }
 
@@ -171,7 +174,7 @@ bool Journal::write(QIODevice& device, const QString& palette, const QString& se
     return true;
 }
 
-Journal::Recovery Journal::recover(const QString& folder, Session& session, const settingsfile::Effects& effects,
+Journal::Recovery Journal::recover(const QString& folder, const datafiles::Target& target, const settingsfile::Effects& effects,
                                    const QStringList& unreadable)
 {
     const QDir dir(folder);
@@ -206,7 +209,7 @@ Journal::Recovery Journal::recover(const QString& folder, Session& session, cons
         }
     }
     data.clear();
-    apply(*parts, session, effects);
+    apply(*parts, target, effects);
     // What was recovered goes into the files now, so that no way of ending this run
     // can lose it; a file that could not be read is not replaced.
     bool allWritten = true;
@@ -226,9 +229,9 @@ Journal::Recovery Journal::recover(const QString& folder, Session& session, cons
     return setAside(Recovery::RestoredKept);
 }
 
-Journal::Journal(Session& session, std::function<settingsfile::Windows()> windows, QObject* parent)
+Journal::Journal(const datafiles::Target& models, std::function<settingsfile::Windows()> windows, QObject* parent)
     : QObject(parent)
-    , m_session(session)
+    , m_models(models)
     , m_windows(std::move(windows))
 {
     // One writer thread, so that writes land in the order they were made.
@@ -236,13 +239,13 @@ Journal::Journal(Session& session, std::function<settingsfile::Windows()> window
     m_timer.setSingleShot(true);
     m_timer.setInterval(DebounceMs);
     connect(&m_timer, &QTimer::timeout, this, &Journal::writeNow);
-    connect(&m_session.history, &HistoryList::changed, this, [this] {
+    connect(&m_models.history, &HistoryList::changed, this, [this] {
         m_historyChanged = true;
         markDirty();
     });
-    connect(&m_session.state.ButtonText, &ButtonTexts::changed, this, &Journal::markDirty);
-    connect(&m_session.settings, &Settings::changed, this, &Journal::markDirty);
-    connect(&m_session.alarm, &AlarmRows::changed, this, &Journal::markDirty);
+    connect(&m_models.palette, &ButtonTexts::changed, this, &Journal::markDirty);
+    connect(&m_models.settings.settings, &Settings::changed, this, &Journal::markDirty);
+    connect(&m_models.settings.rows, &AlarmRows::changed, this, &Journal::markDirty);
 }
 
 void Journal::start()
@@ -271,8 +274,8 @@ void Journal::writeNow()
     // Only the two small files are formatted here. The history goes to the writer
     // as the list itself, shared with the model until either changes (no copy of
     // its texts), and is encoded there, off the UI thread, record by record.
-    const QString palette = palettefile::format(m_session.state.ButtonText.all());
-    const QString settings = settingsfile::format(m_session, windows);
+    const QString palette = palettefile::format(m_models.palette.all());
+    const QString settings = settingsfile::format(m_models.settings, windows);
     if (!m_historyChanged && palette == m_palette && settings == m_settings && !m_failed->load()) {
         return;
     }
@@ -281,7 +284,7 @@ void Journal::writeNow()
     m_settings = settings;
     const QString path = m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path;
     const int mode = modeFor(QFileInfo(path).dir().filePath(historyfile::FileName));
-    m_writer.start([path, mode, palette, settings, history = m_session.history.items(), failed = m_failed] {
+    m_writer.start([path, mode, palette, settings, history = m_models.history.items(), failed = m_failed] {
         QString error;
         const bool ok = safefile::write(
             path,

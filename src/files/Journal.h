@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/SettingsFile.h"
+#include "files/Stored.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -16,7 +17,6 @@
 #include <optional>
 
 class QIODevice;
-class Session;
 
 // The recovery journal beside the data files. The data files are written only
 // at exit, so a crash or a power cut would lose every change of the run; the
@@ -38,18 +38,18 @@ public:
 
     // The three files' texts, as their writers would write them now.
     using Texts = std::array<QString, 3>;
-    static Texts texts(const Session& session, const settingsfile::Windows& windows);
+    static Texts texts(const datafiles::Source& source, const settingsfile::Windows& windows);
     /** The three files' bytes, each as its writer makes it, in one container. */
     static QByteArray container(const Texts& texts);
     /** Runs the three readers on a snapshot, in the order of the files; false when
      *  the container is damaged (nothing is applied then). */
-    static bool restore(const QByteArray& data, Session& session, const settingsfile::Effects& effects);
+    static bool restore(const QByteArray& data, const datafiles::Target& target, const settingsfile::Effects& effects);
     // The three files' bytes, as a journal holds them.
     using Parts = std::array<QByteArray, 3>;
     /** The parts of a journal; nothing when it is damaged. */
     static std::optional<Parts> parse(const QByteArray& data);
     /** Runs the three readers on the parts, in the order of the files. */
-    static void apply(const Parts& parts, Session& session, const settingsfile::Effects& effects);
+    static void apply(const Parts& parts, const datafiles::Target& target, const settingsfile::Effects& effects);
     /** The container of the three files straight into `device`, the history record by
      *  record: the same bytes as container(). */
     static bool write(QIODevice& device, const QString& palette, const QString& settings, const QStringList& history,
@@ -74,10 +74,10 @@ public:
      *  what it restored to the data files at once (except those in `unreadable`, which
      *  are never replaced); a journal that is not restored, or not written to every
      *  file, is renamed and kept, never deleted. */
-    static Recovery recover(const QString& folder, Session& session, const settingsfile::Effects& effects,
+    static Recovery recover(const QString& folder, const datafiles::Target& target, const settingsfile::Effects& effects,
                             const QStringList& unreadable);
 
-    Journal(Session& session, std::function<settingsfile::Windows()> windows, QObject* parent = nullptr);
+    Journal(const datafiles::Target& models, std::function<settingsfile::Windows()> windows, QObject* parent = nullptr);
 
     /** Starts writing after changes: the models say when they change, the App
      *  when a window whose place is stored moved. */
@@ -94,7 +94,7 @@ public:
     void remove();
 
 private:
-    Session& m_session;
+    datafiles::Target m_models;
     std::function<settingsfile::Windows()> m_windows;
     QTimer m_timer;
     QThreadPool m_writer;

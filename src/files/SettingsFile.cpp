@@ -2,7 +2,9 @@
 
 #include "core/Maker.h"
 #include "core/Number.h"
-#include "core/Session.h"
+#include "core/AlarmRows.h"
+#include "core/AppState.h"
+#include "core/Settings.h"
 #include "core/Text.h"
 #include "files/SafeFile.h"
 #include "files/TextFile.h"
@@ -90,24 +92,24 @@ private:
 struct Line
 {
     bool field = false;
-    std::function<QString(const Session&, const Windows&)> write;
-    std::function<bool(const Reader&, Session&, const Effects&)> read;
+    std::function<QString(const Source&, const Windows&)> write;
+    std::function<bool(const Reader&, const Target&, const Effects&)> read;
 };
 
 // The 46 lines in their order: both the reader and the writer walk this.
 std::vector<Line> layout()
 {
     std::vector<Line> lines;
-    auto fixed = [&lines](const QString& text) { lines.push_back({false, [text](const Session&, const Windows&) { return text; }, {}}); };
+    auto fixed = [&lines](const QString& text) { lines.push_back({false, [text](const Source&, const Windows&) { return text; }, {}}); };
     auto label = [&lines](const QString& text) {
-        lines.push_back({false, [text](const Session&, const Windows&) { return textfile::writeText(text); }, {}});
+        lines.push_back({false, [text](const Source&, const Windows&) { return textfile::writeText(text); }, {}});
     };
     auto printed = [&lines](auto write, auto read) { lines.push_back({false, write, read}); };
     auto written = [&lines](auto write, auto read) { lines.push_back({true, write, read}); };
-    auto centred = [](const Session& s) { return Settings::checked(s.settings.NO_Scr_Save_CHK); };
+    auto centred = [](const Source& s) { return Settings::checked(s.settings.NO_Scr_Save_CHK); };
     auto checkBox = [](int Settings::*field) {
-        return std::make_pair([field](const Session& s, const Windows&) { return QString::number(s.settings.*field); },
-                              [field](const Reader& r, Session& s, const Effects&) {
+        return std::make_pair([field](const Source& s, const Windows&) { return QString::number(s.settings.*field); },
+                              [field](const Reader& r, const Target& s, const Effects&) {
                                   return r.checkBox(&(s.settings.*field));
                               });
     };
@@ -115,66 +117,66 @@ std::vector<Line> layout()
     fixed(Title);
     fixed(MainXLabel);
     printed(
-        [centred](const Session& s, const Windows& w) {
-            return textfile::printNumber(position(w.main, true, s.state.MainX, w.screenWidth, centred(s)));
+        [centred](const Source& s, const Windows& w) {
+            return textfile::printNumber(position(w.main, true, s.windows.MainX, w.screenWidth, centred(s)));
         },
-        [](const Reader& r, Session& s, const Effects&) { return r.integer(&s.state.MainX); });
+        [](const Reader& r, const Target& s, const Effects&) { return r.integer(&s.windows.MainX); });
     fixed(MainYLabel);
     printed(
-        [centred](const Session& s, const Windows& w) {
-            return textfile::printNumber(position(w.main, false, s.state.MainY, w.screenHeight, centred(s)));
+        [centred](const Source& s, const Windows& w) {
+            return textfile::printNumber(position(w.main, false, s.windows.MainY, w.screenHeight, centred(s)));
         },
-        [](const Reader& r, Session& s, const Effects&) { return r.integer(&s.state.MainY); });
+        [](const Reader& r, const Target& s, const Effects&) { return r.integer(&s.windows.MainY); });
     for (int n = 1; n <= 5; ++n) {
         fixed(alarmLabel(n));
-        printed([n](const Session& s, const Windows&) { return s.state.AlarmTime[n]; },
-                [n](const Reader& r, Session& s, const Effects&) {
-                    s.state.AlarmTime[n] = r.value().isEmpty() ? QStringLiteral("12:00") : r.value();
-                    const auto [hour, minute] = hourAndMinute(s.state.AlarmTime[n]);
-                    s.alarm.Text1[n] = hour;
-                    s.alarm.Text2[n] = minute;
+        printed([n](const Source& s, const Windows&) { return s.alarm.AlarmTime[n]; },
+                [n](const Reader& r, const Target& s, const Effects&) {
+                    s.alarm.AlarmTime[n] = r.value().isEmpty() ? QStringLiteral("12:00") : r.value();
+                    const auto [hour, minute] = hourAndMinute(s.alarm.AlarmTime[n]);
+                    s.rows.Text1[n] = hour;
+                    s.rows.Text2[n] = minute;
                     return true;
                 });
         fixed(AlarmOnLabel);
-        printed([n](const Session& s, const Windows&) { return textfile::printNumber(s.alarm.Check1[n]); },
-                [n](const Reader& r, Session& s, const Effects&) {
-                    if (!r.checkBox(&s.alarm.Check1[n])) {
+        printed([n](const Source& s, const Windows&) { return textfile::printNumber(s.rows.Check1[n]); },
+                [n](const Reader& r, const Target& s, const Effects&) {
+                    if (!r.checkBox(&s.rows.Check1[n])) {
                         return false;
                     }
-                    if (s.alarm.Check1[n] != 0) {
-                        s.state.AlarmOn = true;
+                    if (s.rows.Check1[n] != 0) {
+                        s.alarm.AlarmOn = true;
                     }
                     return true;
                 });
     }
     fixed(WaveLabel);
-    printed([](const Session& s, const Windows&) { return s.alarm.wav_NAME; },
-            [](const Reader& r, Session& s, const Effects&) {
-                s.alarm.wav_NAME = r.value();
+    printed([](const Source& s, const Windows&) { return s.rows.wav_NAME; },
+            [](const Reader& r, const Target& s, const Effects&) {
+                s.rows.wav_NAME = r.value();
                 return true;
             });
     fixed(supportLine());
     fixed(ItiranXLabel);
     printed(
-        [centred](const Session& s, const Windows& w) {
-            return textfile::printNumber(position(w.history, true, s.state.ItiranX, w.screenWidth, centred(s)));
+        [centred](const Source& s, const Windows& w) {
+            return textfile::printNumber(position(w.history, true, s.history.ItiranX, w.screenWidth, centred(s)));
         },
-        [](const Reader& r, Session& s, const Effects&) { return r.integer(&s.state.ItiranX); });
+        [](const Reader& r, const Target& s, const Effects&) { return r.integer(&s.history.ItiranX); });
     fixed(ItiranYLabel);
     printed(
-        [centred](const Session& s, const Windows& w) {
-            return textfile::printNumber(position(w.history, false, s.state.ItiranY, w.screenHeight, centred(s)));
+        [centred](const Source& s, const Windows& w) {
+            return textfile::printNumber(position(w.history, false, s.history.ItiranY, w.screenHeight, centred(s)));
         },
-        [](const Reader& r, Session& s, const Effects& effects) {
-            if (!r.integer(&s.state.ItiranY)) {
+        [](const Reader& r, const Target& s, const Effects& effects) {
+            if (!r.integer(&s.history.ItiranY)) {
                 return false;
             }
             // Both places are known now.
             if (effects.moveMain) {
-                effects.moveMain(s.state.MainX, s.state.MainY);
+                effects.moveMain(s.windows.MainX, s.windows.MainY);
             }
             if (effects.moveHistory) {
-                effects.moveHistory(s.state.ItiranX, s.state.ItiranY);
+                effects.moveHistory(s.history.ItiranX, s.history.ItiranY);
             }
             return true;
         });
@@ -185,15 +187,15 @@ std::vector<Line> layout()
     const auto scrSave = checkBox(&Settings::NO_Scr_Save_CHK);
     written(scrSave.first, scrSave.second);
     label(RirekiLabel);
-    written([](const Session& s, const Windows&) { return textfile::writeText(s.settings.rireki_MAX); },
-            [](const Reader& r, Session& s, const Effects&) {
+    written([](const Source& s, const Windows&) { return textfile::writeText(s.settings.rireki_MAX); },
+            [](const Reader& r, const Target& s, const Effects&) {
                 const double limit = qMax(0.0, number::value(r.value()));
                 int rounded = 0;
                 if (!number::toInt(limit, &rounded)) {
                     return false;
                 }
                 s.settings.rireki_MAX = textfile::plainNumber(limit);
-                s.state.RirekiMax = rounded;
+                s.history.RirekiMax = rounded;
                 return true;
             });
     label(RightLabel);
@@ -201,10 +203,10 @@ std::vector<Line> layout()
     written(right.first, right.second);
     label(OptionLabel);
     written(
-        [](const Session& s, const Windows&) {
+        [](const Source& s, const Windows&) {
             return textfile::writeText(s.settings.Option1 ? QStringLiteral("1") : QStringLiteral("2"));
         },
-        [](const Reader& r, Session& s, const Effects& effects) {
+        [](const Reader& r, const Target& s, const Effects& effects) {
             s.settings.Option1 = number::value(r.value()) == 1;
             if (effects.applyMainHeight) {
                 effects.applyMainHeight();
@@ -220,7 +222,7 @@ std::vector<Line> layout()
     return lines;
 }
 
-bool readAll(Reader& r, Session& s, const Effects& effects)
+bool readAll(Reader& r, const Target& s, const Effects& effects)
 {
     for (const Line& line : layout()) {
         if (!(line.field ? r.field() : r.line())) {
@@ -251,7 +253,7 @@ std::pair<QString, QString> hourAndMinute(const QString& time)
     return {QStringLiteral("12"), QStringLiteral("00")};
 }
 
-QString format(const Session& s, const Windows& w)
+QString format(const Source& s, const Windows& w)
 {
     QStringList lines;
     for (const Line& line : layout()) {
@@ -260,38 +262,38 @@ QString format(const Session& s, const Windows& w)
     return lines.join(textfile::Crlf) + textfile::Crlf;
 }
 
-void read(QIODevice& device, Session& session, const Effects& effects)
+void read(QIODevice& device, const Target& target, const Effects& effects)
 {
     QString text;
     if (!textfile::readText(device, &text)) {
         return;
     }
     Reader reader(text);
-    readAll(reader, session, effects);
-    session.settings.markChanged();
-    session.alarm.markChanged();
+    readAll(reader, target, effects);
+    target.settings.markChanged();
+    target.rows.markChanged();
 }
 
-bool write(QIODevice& device, const Session& session, const Windows& windows, QString* error)
+bool write(QIODevice& device, const Source& source, const Windows& windows, QString* error)
 {
-    return textfile::writeBytes(device, textfile::encodeFile(format(session, windows)), error);
+    return textfile::writeBytes(device, textfile::encodeFile(format(source, windows)), error);
 }
 
-safefile::Read load(const QString& path, Session& session, const Effects& effects)
+safefile::Read load(const QString& path, const Target& target, const Effects& effects)
 {
     QByteArray bytes;
     const safefile::Read status = safefile::readAll(path, &bytes);
     if (status == safefile::Read::Ok) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        read(buffer, session, effects);
+        read(buffer, target, effects);
     }
     return status;
 }
 
-bool save(const QString& path, const Session& session, const Windows& windows, QString* error)
+bool save(const QString& path, const Source& source, const Windows& windows, QString* error)
 {
-    return textfile::saveFile(path, textfile::encodeFile(format(session, windows)), error);
+    return textfile::saveFile(path, textfile::encodeFile(format(source, windows)), error);
 }
 
 } // namespace settingsfile

@@ -7,7 +7,11 @@
 #include <functional>
 
 class QIODevice;
-class Session;
+class Settings;
+class AlarmRows;
+struct AlarmState;
+struct HistoryState;
+struct WindowState;
 
 // "nurevo_SET.ini": 46 lines, a label before each value, values at fixed line
 // numbers. Lines 1-32 are in print form, lines 33-46 in write form.
@@ -35,6 +39,29 @@ struct Windows
     int screenHeight = 0;
 };
 
+// What the file holds: the window places and the history limit of the state,
+// the alarm times, the options and the alarm rows.
+struct Source
+{
+    const WindowState& windows;
+    const HistoryState& history;
+    const AlarmState& alarm;
+    const Settings& settings;
+    const AlarmRows& rows;
+};
+
+// The same, for the reader to fill.
+struct Target
+{
+    WindowState& windows;
+    HistoryState& history;
+    AlarmState& alarm;
+    Settings& settings;
+    AlarmRows& rows;
+
+    operator Source() const { return {windows, history, alarm, settings, rows}; }
+};
+
 // What the reader does to the windows; positions in twips.
 struct Effects
 {
@@ -48,15 +75,15 @@ struct Effects
 std::pair<QString, QString> hourAndMinute(const QString& time);
 
 /** The whole file as text from the current state. */
-QString format(const Session& session, const Windows& windows);
+QString format(const Source& source, const Windows& windows);
 
 /** Applies the lines in order; the first fault (a missing line, a value out of range)
  *  ends the reading, and what was applied stays. */
-void read(QIODevice& device, Session& session, const Effects& effects);
-bool write(QIODevice& device, const Session& session, const Windows& windows, QString* error = nullptr);
+void read(QIODevice& device, const Target& target, const Effects& effects);
+bool write(QIODevice& device, const Source& source, const Windows& windows, QString* error = nullptr);
 
 /** Reads the file at `path`; Missing and Failed leave everything as it was. */
-safefile::Read load(const QString& path, Session& session, const Effects& effects);
-bool save(const QString& path, const Session& session, const Windows& windows, QString* error = nullptr);
+safefile::Read load(const QString& path, const Target& target, const Effects& effects);
+bool save(const QString& path, const Source& source, const Windows& windows, QString* error = nullptr);
 
 } // namespace settingsfile

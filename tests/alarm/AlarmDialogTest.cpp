@@ -22,7 +22,7 @@ protected:
     FakeSession fs;
     Session& s = fs.session;
     FakeServices services;
-    AlarmDialog dialog{s, services};
+    AlarmDialog dialog{s.state, s.alarm, s.clock, s.guard, s.dialogs, s.ask, services};
 
     int checks() const { return services.count("checkAlarm"); }
     void SetUp() override { fs.fakes.clock.current = QDateTime(QDate(2024, 5, 1), QTime(9, 5)); }

@@ -15,6 +15,7 @@ protected:
     FakeSession fs;
     Session& s = fs.session;
 
+    bool apply() { return AlarmSettings::ApplyAlarmSettings(s.state, s.alarm, s.clock, s.ask); }
     void SetUp() override { fs.fakes.clock.current = QDateTime(QDate(2024, 5, 1), QTime(23, 50, 40)); }
     void setRow(int row, const char* hour, const char* minute, bool on = false)
     {
@@ -28,7 +29,7 @@ TEST_F(AlarmSettingsTest, MinutesAheadCarryPastMidnight)
 {
     s.alarm.Check1[0] = 1;
     s.alarm.Combo1 = QStringLiteral("15");
-    EXPECT_TRUE(AlarmSettings::ApplyAlarmSettings(s));
+    EXPECT_TRUE(apply());
     EXPECT_EQ(s.alarm.Text1[0], QStringLiteral("0"));
     EXPECT_EQ(s.alarm.Text2[0], QStringLiteral("5"));
     EXPECT_EQ(s.state.AlarmTime[0], QStringLiteral("00:05:00"));
@@ -39,7 +40,7 @@ TEST_F(AlarmSettingsTest, MinutesAheadCarryPastMidnight)
 TEST_F(AlarmSettingsTest, EmptyFieldsGiveMidnightAndNoAlarmOn)
 {
     setRow(3, "7", "5");
-    EXPECT_TRUE(AlarmSettings::ApplyAlarmSettings(s));
+    EXPECT_TRUE(apply());
     EXPECT_EQ(s.state.AlarmTime[1], QStringLiteral("00:00:00"));
     EXPECT_EQ(s.state.AlarmTime[3], QStringLiteral("07:05:00"));
     EXPECT_FALSE(s.state.AlarmOn);
@@ -69,7 +70,7 @@ TEST_P(AlarmSettingsInvalidTest, ShowsTheRowsErrorAndKeepsTheEarlierRows)
     setRow(1, "6", "30", true);
     setRow(c.row, c.hour, c.minute, false);
     fs.fakes.boxes.answers = {MessageBoxes::Ok};
-    EXPECT_FALSE(AlarmSettings::ApplyAlarmSettings(s));
+    EXPECT_FALSE(apply());
     ASSERT_EQ(fs.fakes.boxes.shown.size(), 1u);
     EXPECT_EQ(fs.fakes.boxes.shown[0].text, QString::fromUtf8(c.message));
     EXPECT_EQ(fs.fakes.boxes.shown[0].style, 48);
@@ -135,7 +136,7 @@ TEST_F(AlarmSettingsTest, NegativeMinutesCountBackFromNow)
 {
     s.alarm.Check1[0] = 1;
     s.alarm.Combo1 = QStringLiteral("-60");
-    EXPECT_TRUE(AlarmSettings::ApplyAlarmSettings(s));
+    EXPECT_TRUE(apply());
     EXPECT_EQ(s.state.AlarmTime[0], QStringLiteral("22:50:00"));
 }
 
@@ -162,7 +163,7 @@ TEST_F(ChooseWaveTest, KeepsTheChosenPathAsItIs)
 {
     s.alarm.wav_NAME = QStringLiteral("/old/Bell.wav");
     fs.fakes.dialogs.nextOpen = QStringLiteral("/home/ユーザー/Sounds/Chime.wav");
-    AlarmSettings::ChooseWave(s, nullptr);
+    AlarmSettings::ChooseWave(s.alarm, s.dialogs, nullptr);
     EXPECT_EQ(s.alarm.wav_NAME, QStringLiteral("/home/ユーザー/Sounds/Chime.wav"));
     EXPECT_EQ(fs.fakes.dialogs.lastName, QStringLiteral("/old/Bell.wav"));
     EXPECT_EQ(fs.fakes.dialogs.lastDir, QDir::currentPath());
@@ -174,7 +175,7 @@ TEST_F(ChooseWaveTest, CancelLeavesThePathAndTheCurrentDirectory)
     s.alarm.wav_NAME = QStringLiteral("/old/Bell.wav");
     const QString before = QDir::currentPath();
     fs.fakes.dialogs.nextOpen = QString();
-    AlarmSettings::ChooseWave(s, nullptr);
+    AlarmSettings::ChooseWave(s.alarm, s.dialogs, nullptr);
     EXPECT_EQ(s.alarm.wav_NAME, QStringLiteral("/old/Bell.wav"));
     EXPECT_EQ(QDir::currentPath(), before);
 }

@@ -76,7 +76,7 @@ TEST_F(InFolder, SaveAllWritesTheRestWhenOneFileFails)
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("nurevo_BUTTON.txt")));
     FakeSession fake;
     fake.session.history.insert(0, QStringLiteral("A"));
-    const QList<FileFailure> failures = datafiles::saveAll(fake.session, {});
+    const QList<FileFailure> failures = datafiles::saveAll(storedModels(fake.session), {});
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures[0].file, QStringLiteral("nurevo_BUTTON.txt"));
     EXPECT_TRUE(QFileInfo(QStringLiteral("nurevo_BUTTON.txt")).isDir());
@@ -105,9 +105,9 @@ TEST_F(InFolder, AFileThatCouldNotBeReadIsNeverWrittenOver)
             }
             FakeSession fake;
             EXPECT_EQ(datafiles::unreadable(), QStringList{name});
-            EXPECT_EQ(datafiles::loadAll(fake.session, {}), QStringList{name});
+            EXPECT_EQ(datafiles::loadAll(storedModels(fake.session), {}), QStringList{name});
             fake.session.history.insert(0, QStringLiteral("A"));
-            const QList<FileFailure> failures = datafiles::saveAll(fake.session, {}, {name});
+            const QList<FileFailure> failures = datafiles::saveAll(storedModels(fake.session), {}, {name});
             ASSERT_EQ(failures.size(), 1);
             EXPECT_EQ(failures[0].file, name);
             EXPECT_TRUE(failures[0].unread);
@@ -140,7 +140,7 @@ protected:
         settingsfile::Windows w;
         w.main = {true, app.session().state.MainX, app.session().state.MainY, false, 7365, 1695};
         w.history = {false, 0, 0, false, 0, 0};
-        EXPECT_TRUE(datafiles::saveAll(app.session(), w).isEmpty());
+        EXPECT_TRUE(datafiles::saveAll(storedModels(app.session()), w).isEmpty());
     }
 };
 
@@ -187,7 +187,7 @@ TEST_F(Cycle, AllThreeFilesComeBackTheSameApartFromTheNewTopEntry)
 TEST_F(Cycle, LoadAllReadsTheSettingsBeforeTheHistoryAndPlacesTheMainWindow)
 {
     QStringList lines = fixtures::lines(textcodec::decode(textfile::encodeFile(
-        settingsfile::format(FakeSession().session, {}))));
+        settingsfile::format(settingsFields(FakeSession().session), {}))));
     lines[2] = QStringLiteral(" 1500 ");
     lines[4] = QStringLiteral(" 750 ");
     lines[37] = QStringLiteral("\"1\"");
@@ -203,7 +203,7 @@ TEST_F(Cycle, LoadAllReadsTheSettingsBeforeTheHistoryAndPlacesTheMainWindow)
 TEST_F(Cycle, TheExitWritesAMinimizedWindowAtItsReadPlaceAndCentresOnOuterSizes)
 {
     QStringList lines = fixtures::lines(textcodec::decode(textfile::encodeFile(
-        settingsfile::format(FakeSession().session, {}))));
+        settingsfile::format(settingsFields(FakeSession().session), {}))));
     lines[2] = QStringLiteral(" 1500 ");
     lines[4] = QStringLiteral(" 750 ");
     lines[29] = QStringLiteral(" 3000 ");
@@ -221,7 +221,7 @@ TEST_F(Cycle, TheExitWritesAMinimizedWindowAtItsReadPlaceAndCentresOnOuterSizes)
     ASSERT_TRUE(main->isMinimized());
     history->move(20, 40);
     auto written = [&] {
-        EXPECT_TRUE(datafiles::saveAll(app.session(), windowplaces::windowsOf(main, history)).isEmpty());
+        EXPECT_TRUE(datafiles::saveAll(storedModels(app.session()), windowplaces::windowsOf(main, history)).isEmpty());
         return fixtures::lines(textcodec::decode(contents(QStringLiteral("nurevo_SET.ini"))));
     };
     QStringList out = written();

@@ -40,10 +40,10 @@ TEST(Journal, ASnapshotRestoresIntoAFreshSessionAsTheFilesWould)
 {
     FakeSession before;
     fill(before.session);
-    const QByteArray data = Journal::container(Journal::texts(before.session, settingsfile::Windows()));
+    const QByteArray data = Journal::container(Journal::texts(storedModels(before.session), settingsfile::Windows()));
 
     FakeSession after;
-    ASSERT_TRUE(Journal::restore(data, after.session, settingsfile::Effects()));
+    ASSERT_TRUE(Journal::restore(data, storedModels(after.session), settingsfile::Effects()));
     EXPECT_EQ(after.session.state.ButtonText[1], QStringLiteral("(^_^)"));
     EXPECT_EQ(after.session.state.ButtonText[40], QStringLiteral("二行の\r\n定型文😀"));
     EXPECT_EQ(after.session.history.items(), (QStringList{QStringLiteral("新しい"), QStringLiteral("古い")}));
@@ -51,17 +51,17 @@ TEST(Journal, ASnapshotRestoresIntoAFreshSessionAsTheFilesWould)
     EXPECT_EQ(after.session.state.RirekiMax, 20);
     EXPECT_EQ(after.session.alarm.Check1[2], 1);
     // What was restored snapshots to the same bytes: nothing is lost on the way.
-    EXPECT_EQ(Journal::container(Journal::texts(after.session, settingsfile::Windows())), data);
+    EXPECT_EQ(Journal::container(Journal::texts(storedModels(after.session), settingsfile::Windows())), data);
 }
 
 TEST(Journal, ADamagedJournalAppliesNothing)
 {
     FakeSession before;
     fill(before.session);
-    const QByteArray data = Journal::container(Journal::texts(before.session, settingsfile::Windows()));
+    const QByteArray data = Journal::container(Journal::texts(storedModels(before.session), settingsfile::Windows()));
     for (const QByteArray& bad : {QByteArray(), QByteArray("junk"), data.left(data.size() / 2)}) {
         FakeSession after;
-        EXPECT_FALSE(Journal::restore(bad, after.session, settingsfile::Effects()));
+        EXPECT_FALSE(Journal::restore(bad, storedModels(after.session), settingsfile::Effects()));
         EXPECT_TRUE(after.session.history.isEmpty());
         EXPECT_TRUE(after.session.state.ButtonText[1].isEmpty());
     }
@@ -74,7 +74,7 @@ void expectJournalOf(Session& session, Journal& journal)
     auto expectSnapshot = [&session] {
         QFile written(Journal::fileName());
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-        EXPECT_EQ(written.readAll(), Journal::container(Journal::texts(session, settingsfile::Windows())));
+        EXPECT_EQ(written.readAll(), Journal::container(Journal::texts(storedModels(session), settingsfile::Windows())));
     };
     expectSnapshot();
     session.state.ButtonText.set(3, QStringLiteral("定型文"));
@@ -89,7 +89,7 @@ TEST(Journal, WritesOnlyWhatChangedAndRemovesItsFile)
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
     FakeSession f;
-    Journal journal(f.session, [] { return settingsfile::Windows(); });
+    Journal journal(storedModels(f.session), [] { return settingsfile::Windows(); });
     journal.start();
     journal.writeNow();
     journal.waitForWrites();
@@ -115,7 +115,7 @@ TEST(Journal, AWriteThatFailedIsMadeAgainWithTheSameContents)
     QDir::setCurrent(dir.path());
     FakeSession f;
     f.session.history.insert(0, QStringLiteral("kept"));
-    Journal journal(f.session, [] { return settingsfile::Windows(); });
+    Journal journal(storedModels(f.session), [] { return settingsfile::Windows(); });
     journal.start();
     // A folder in the journal's place: the write cannot succeed.
     ASSERT_TRUE(QDir().mkdir(Journal::fileName()));
@@ -152,13 +152,13 @@ TEST(Journal, FollowsEachModelsChanges)
         const QString old = QDir::currentPath();
         QDir::setCurrent(dir.path());
         FakeSession f;
-        Journal journal(f.session, [] { return settingsfile::Windows(); });
+        Journal journal(storedModels(f.session), [] { return settingsfile::Windows(); });
         journal.start();
         journal.writeNow();
         journal.waitForWrites();
-        const QByteArray before = Journal::container(Journal::texts(f.session, settingsfile::Windows()));
+        const QByteArray before = Journal::container(Journal::texts(storedModels(f.session), settingsfile::Windows()));
         change(f.session);
-        const QByteArray after = Journal::container(Journal::texts(f.session, settingsfile::Windows()));
+        const QByteArray after = Journal::container(Journal::texts(storedModels(f.session), settingsfile::Windows()));
         EXPECT_NE(after, before) << name;
         QElapsedTimer waited;
         waited.start();
@@ -187,7 +187,7 @@ protected:
     {
         put(QStringLiteral("nurevo_KAKO.txt"), textfile::encodeFile(historyfile::format({QStringLiteral("older")})));
         fill(before.session);
-        journal = Journal::container(Journal::texts(before.session, settingsfile::Windows()));
+        journal = Journal::container(Journal::texts(storedModels(before.session), settingsfile::Windows()));
         put(Journal::fileName(), journal);
         age(QStringLiteral("nurevo_KAKO.txt"), -60);
     }
@@ -218,7 +218,7 @@ protected:
     }
     Journal::Recovery recover(Session& into, const QStringList& unreadable = QStringList())
     {
-        return Journal::recover(dir.path(), into, settingsfile::Effects(), unreadable);
+        return Journal::recover(dir.path(), storedModels(into), settingsfile::Effects(), unreadable);
     }
 };
 
@@ -286,7 +286,7 @@ TEST(Journal, StreamedAsTheContainerIsMade)
     FakeSession f;
     fill(f.session);
     f.session.history.insert(0, QString(3 << 20, QChar(0x3042)));
-    const Journal::Texts texts = Journal::texts(f.session, settingsfile::Windows());
+    const Journal::Texts texts = Journal::texts(storedModels(f.session), settingsfile::Windows());
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     ASSERT_TRUE(Journal::write(out, texts[0], texts[1], f.session.history.items()));

@@ -82,14 +82,14 @@ protected:
     {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(settingsfile::write(out, s, w));
+        EXPECT_TRUE(settingsfile::write(out, settingsFields(s), w));
         return out.data();
     }
 
     void readFrom(const QByteArray& bytes)
     {
         fixtures::Input in(bytes);
-        settingsfile::read(in, s, effects());
+        settingsfile::read(in, settingsFields(s), effects());
     }
 };
 
@@ -121,7 +121,7 @@ TEST_F(SettingsFileTest, ReadsBackWhatItWroteAndPlacesTheWindowsAfterLine32)
     FakeSession other;
     Session& t = other.session;
     fixtures::Input in(bytes);
-    settingsfile::read(in, t, effects());
+    settingsfile::read(in, settingsFields(t), effects());
     EXPECT_EQ(t.state.MainX, 1500);
     EXPECT_EQ(t.state.MainY, 3000);
     EXPECT_EQ(t.state.ItiranX, -150);
@@ -151,7 +151,7 @@ TEST_F(SettingsFileTest, ReadsBackWhatItWroteAndPlacesTheWindowsAfterLine32)
     QStringList expected = fixtures::lines(textcodec::decode(bytes));
     // An empty alarm time comes back as 12:00.
     expected[14] = QStringLiteral("12:00");
-    EXPECT_EQ(settingsfile::format(t, w), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    EXPECT_EQ(settingsfile::format(settingsFields(t), w), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 struct EarlyEnd
@@ -225,7 +225,7 @@ TEST_F(SettingsFileTest, HistoryLimitLine)
     for (const auto& [field, text, value] : cases) {
         FakeSession t;
         fixtures::Input in(withLine(38, field));
-        settingsfile::read(in, t.session, {});
+        settingsfile::read(in, settingsFields(t.session), {});
         EXPECT_EQ(t.session.settings.rireki_MAX, text) << field.toStdString();
         EXPECT_EQ(t.session.state.RirekiMax, value) << field.toStdString();
         EXPECT_EQ(t.session.settings.icon_MESS_CHK, 0);
@@ -248,7 +248,7 @@ TEST_F(SettingsFileTest, Line42QuotedOrNotSelectsOption1OnlyForOne)
             ++heights;
         };
         fixtures::Input in(withLine(42, field));
-        settingsfile::read(in, t.session, e);
+        settingsfile::read(in, settingsFields(t.session), e);
         EXPECT_EQ(t.session.settings.Option1, option1) << field.toStdString();
         EXPECT_EQ(heights, 1);
     }
@@ -267,7 +267,7 @@ TEST_F(SettingsFileTest, AlarmTimeLines)
     for (const auto& [line, stored, hour, minute] : cases) {
         FakeSession t;
         fixtures::Input in(withLine(11, line));
-        settingsfile::read(in, t.session, {});
+        settingsfile::read(in, settingsFields(t.session), {});
         EXPECT_EQ(t.session.state.AlarmTime[2], stored);
         EXPECT_EQ(t.session.alarm.Text1[2], hour) << line.toStdString();
         EXPECT_EQ(t.session.alarm.Text2[2], minute) << line.toStdString();
@@ -279,14 +279,14 @@ TEST_F(SettingsFileTest, ACheckBoxValueItCannotTakeEndsTheReading)
     for (const QString& bad : {QStringLiteral(" 3 "), QStringLiteral("-1 "), QStringLiteral(" 99999999999 ")}) {
         FakeSession t;
         fixtures::Input in(withLine(9, bad));
-        settingsfile::read(in, t.session, {});
+        settingsfile::read(in, settingsFields(t.session), {});
         EXPECT_EQ(t.session.state.AlarmTime[1], QStringLiteral("07:30:00"));
         EXPECT_EQ(t.session.alarm.Check1[1], 0);
         EXPECT_FALSE(t.session.state.AlarmOn);
         EXPECT_TRUE(t.session.settings.rireki_MAX.isEmpty());
     }
     fixtures::Input in(withLine(34, QStringLiteral("5")));
-    settingsfile::read(in, s, effects());
+    settingsfile::read(in, settingsFields(s), effects());
     EXPECT_EQ(s.settings.W_temae_CHK, 0);
     EXPECT_EQ(mainMoves.size(), 1);
     EXPECT_TRUE(s.settings.rireki_MAX.isEmpty());
@@ -311,7 +311,7 @@ TEST_F(SettingsFileTest, Utf8WhenAPathDoesNotFitCp932)
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     FakeSession t;
     fixtures::Input in(bytes);
-    settingsfile::read(in, t.session, {});
+    settingsfile::read(in, settingsFields(t.session), {});
     EXPECT_EQ(t.session.alarm.wav_NAME, s.alarm.wav_NAME);
     EXPECT_EQ(t.session.settings.NoHideRIREKI_CHK, 1);
 }

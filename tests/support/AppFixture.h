@@ -42,6 +42,6 @@ protected:
         FakeSession last;
         last.session.settings.rireki_MAX = QStringLiteral("50");
         fill(last.session);
-        ASSERT_TRUE(datafiles::saveAll(last.session, settingsfile::Windows()).isEmpty());
+        ASSERT_TRUE(datafiles::saveAll(storedModels(last.session), settingsfile::Windows()).isEmpty());
     }
 };

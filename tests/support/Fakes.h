@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Services.h"
+#include "app/Models.h"
 #include "core/Session.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
