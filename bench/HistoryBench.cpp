@@ -32,7 +32,7 @@ void BM_RecordTenMegabytes(benchmark::State& state)
     FakeServices services;
     HistoryOps ops(s, services);
     HistoryWindow window(s, ops);
-    ClipboardWatch watch(s);
+    ClipboardWatch watch(s.clipboard, s.guard, s.state, s.history, s.nowAgo, s.trayTip);
     for (int i = 0; i < 49; ++i) {
         s.history.append(QStringLiteral("entry %1").arg(i));
     }

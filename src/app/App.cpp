@@ -37,7 +37,8 @@ App::App(const Platform& platform, QObject* parent)
     : QObject(parent)
     , m_session(platform)
     , m_instance(platform.instance)
-    , m_watch(m_session)
+    , m_watch(m_session.clipboard, m_session.guard, m_session.state, m_session.history, m_session.nowAgo,
+              m_session.trayTip)
 {
     m_main = new MainWindow;
     Session& s = m_session;
@@ -141,7 +142,7 @@ void App::buildAlarm()
 
 void App::buildExits()
 {
-    m_exits = new Exits(m_session, *this, *m_historyOps, *m_dateStamp, *m_dataStore, m_instance, this);
+    m_exits = new Exits(m_session.settings, m_session.state, m_session.state, m_session.ask, m_session.tray, *this, *m_historyOps, *m_dateStamp, *m_dataStore, m_instance, this);
     m_exits->setObjectName(QStringLiteral("Exits"));
     connect(m_main->b_end(), &QPushButton::clicked, m_exits, &Exits::endButtonClicked);
     m_main->b_end()->installEventFilter(new EndButtonPress(*m_exits, m_exits));
@@ -202,7 +203,7 @@ void App::StartUp()
     // A failed read keeps the text just read: an empty Now and LastClip would
     // record that text a second time at the first pass.
     const QString current = s.clipboardText(first);
-    s.ShiftNowAgo(current);
+    s.nowAgo.ShiftNowAgo(current);
 
     st.TrayTip = QStringLiteral("Nurevo Ver.") + st.VersionText;
     s.tray.add(st.TrayTip);

@@ -1,25 +1,34 @@
 #include "core/ClipboardWatch.h"
 
-#include "core/Session.h"
+#include "core/AppState.h"
+#include "core/HistoryList.h"
+#include "core/NowAgo.h"
+#include "core/TrayTip.h"
 #include "platform/Clipboard.h"
 #include "platform/NestingGuard.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 
-ClipboardWatch::ClipboardWatch(Session& session, QObject* parent)
+ClipboardWatch::ClipboardWatch(Clipboard& clipboard, NestingGuard& guard, HistoryState& state, HistoryList& history,
+                               NowAgo& nowAgo, TrayTip& tip, QObject* parent)
     : QObject(parent)
-    , m_session(session)
+    , m_clipboard(clipboard)
+    , m_guard(guard)
+    , m_state(state)
+    , m_history(history)
+    , m_nowAgo(nowAgo)
+    , m_tip(tip)
 {
     // For owners that change their data without taking the selection again.
     m_fallback.setInterval(FallbackIntervalMs);
     m_fallback.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_fallback, &QTimer::timeout, this, &ClipboardWatch::requestEnd);
-    connect(&m_session.clipboard, &Clipboard::changed, this, [this] {
+    connect(&m_clipboard, &Clipboard::changed, this, [this] {
         ++m_changes;
         requestEnd();
     });
-    connect(&m_session.guard, &NestingGuard::outermostLeft, this, [this] {
+    connect(&m_guard, &NestingGuard::outermostLeft, this, [this] {
         if (m_pending) {
             requestEnd();
         }
@@ -55,7 +64,7 @@ void ClipboardWatch::requestEnd()
         this,
         [this] {
             m_scheduled = false;
-            if (m_pending && m_session.guard.depth() == 0) {
+            if (m_pending && m_guard.depth() == 0) {
                 endPass();
             }
         },
@@ -80,7 +89,7 @@ void ClipboardWatch::endPass()
     QElapsedTimer took;
     took.start();
     // A large text from another program is received off the UI thread.
-    m_session.clipboard.readTextAsync([self = QPointer<ClipboardWatch>(this), changes, took](const Clipboard::Read& read) {
+    m_clipboard.readTextAsync([self = QPointer<ClipboardWatch>(this), changes, took](const Clipboard::Read& read) {
         if (!self) {
             return;
         }
@@ -89,14 +98,14 @@ void ClipboardWatch::endPass()
         if (!self->m_running) {
             return;
         }
-        if (changes != self->m_changes || self->m_session.guard.depth() > 0) {
+        if (changes != self->m_changes || self->m_guard.depth() > 0) {
             // The clipboard changed meanwhile, or a nested loop opened: the
             // text read is stale or may not be recorded now.
             self->requestEnd();
             return;
         }
         // A failed read is no change: the snapshot stays for the next pass.
-        if (!read.ok || read.text == self->m_session.state.LastClip) {
+        if (!read.ok || read.text == self->m_state.LastClip) {
             return;
         }
         self->recordChange(read.text);
@@ -105,14 +114,13 @@ void ClipboardWatch::endPass()
 
 void ClipboardWatch::recordChange(const QString& text)
 {
-    Session& s = m_session;
-    s.ShiftNowAgo(text);
+    m_nowAgo.ShiftNowAgo(text);
     // A limit below 1 (only a damaged settings file gives one) keeps one entry.
-    const int limit = qMax(1, s.state.RirekiMax);
-    if (s.history.count() >= limit) {
-        s.history.removeAt(limit - 1);
+    const int limit = qMax(1, m_state.RirekiMax);
+    if (m_history.count() >= limit) {
+        m_history.removeAt(limit - 1);
     }
-    s.history.insert(0, text);
-    s.UpdateTrayTip(text);
-    s.state.LastClip = text;
+    m_history.insert(0, text);
+    m_tip.UpdateTrayTip(text);
+    m_state.LastClip = text;
 }

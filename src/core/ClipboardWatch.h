@@ -3,7 +3,12 @@
 #include <QObject>
 #include <QTimer>
 
-class Session;
+class Clipboard;
+class HistoryList;
+class NestingGuard;
+class NowAgo;
+class TrayTip;
+struct HistoryState;
 
 // Records every new clipboard text. A pass runs from the snapshot in
 // `LastClip` to the comparison at its end; a pass ends soon after the
@@ -17,7 +22,8 @@ public:
     static constexpr int FallbackIntervalMs = 15000;
     static constexpr int MaxFallbackIntervalMs = 10 * 60 * 1000;
 
-    explicit ClipboardWatch(Session& session, QObject* parent = nullptr);
+    ClipboardWatch(Clipboard& clipboard, NestingGuard& guard, HistoryState& state, HistoryList& history,
+                   NowAgo& nowAgo, TrayTip& tip, QObject* parent = nullptr);
 
     /** Starts watching; the snapshot is what `LastClip` holds now. */
     void start();
@@ -35,7 +41,12 @@ public:
 private:
     void requestEnd();
 
-    Session& m_session;
+    Clipboard& m_clipboard;
+    NestingGuard& m_guard;
+    HistoryState& m_state;
+    HistoryList& m_history;
+    NowAgo& m_nowAgo;
+    TrayTip& m_tip;
     QTimer m_fallback;
     bool m_running = false;
     bool m_pending = false;

@@ -1,16 +1,23 @@
 #include "core/Exits.h"
 
+#include "core/AppState.h"
+#include "core/Ask.h"
 #include "core/Services.h"
-#include "core/Session.h"
+#include "core/Settings.h"
 #include "platform/InstanceLock.h"
 #include "platform/Tray.h"
 
 #include <cstdio>
 
-Exits::Exits(Session& session, ExitActions& actions, HistoryWindowService& history, DateWindowService& dateWindow,
-             JournalService& journal, InstanceLock& instance, QObject* parent)
+Exits::Exits(const Settings& settings, HistoryState& historyState, WindowState& windows, Ask& ask, Tray& tray,
+             ExitActions& actions, HistoryWindowService& history, DateWindowService& dateWindow, JournalService& journal,
+             InstanceLock& instance, QObject* parent)
     : QObject(parent)
-    , m_session(session)
+    , m_settings(settings)
+    , m_historyState(historyState)
+    , m_windows(windows)
+    , m_ask(ask)
+    , m_tray(tray)
     , m_actions(actions)
     , m_history(history)
     , m_dateWindow(dateWindow)
@@ -46,12 +53,11 @@ QString Exits::failureMessage(const QList<FileFailure>& failures)
 
 void Exits::hideSideWindows()
 {
-    Session& s = m_session;
-    if (!Settings::checked(s.settings.NoHideRIREKI_CHK)) {
-        s.state.ItiranShown = false;
+    if (!Settings::checked(m_settings.NoHideRIREKI_CHK)) {
+        m_historyState.ItiranShown = false;
         m_history.CloseHistory();
     }
-    s.state.DataShown = false;
+    m_windows.DataShown = false;
     m_dateWindow.hideDateWindow();
 }
 
@@ -75,7 +81,7 @@ bool Exits::endButtonPressed(int button, int shift, const QPoint& globalPos)
         return true;
     }
     if (shift == ShiftMask) {
-        if (m_session.messageBox(saveQuestion(), 33) == 1) {
+        if (m_ask.messageBox(saveQuestion(), 33) == 1) {
             SaveAllAndEnd(Origin::User);
         }
         return true;
@@ -112,9 +118,8 @@ void Exits::SaveAllAndEnd(Origin origin)
         return;
     }
     m_ending = true;
-    Session& s = m_session;
     m_actions.stopEverything();
-    s.state.ItiranShown = false;
+    m_historyState.ItiranShown = false;
     m_history.CloseHistory();
     // The journal first: should a file fail, the next start recovers from it.
     m_journal.flushJournal();
@@ -122,7 +127,7 @@ void Exits::SaveAllAndEnd(Origin origin)
     if (failures.isEmpty()) {
         m_journal.removeJournal();
     }
-    s.tray.remove();
+    m_tray.remove();
     for (const FileFailure& f : failures) {
         std::fprintf(stderr, "nurevo: could not write %s: %s\n", qPrintable(f.file), qPrintable(f.reason));
     }
@@ -136,20 +141,20 @@ void Exits::SaveAllAndEnd(Origin origin)
         m_actions.hideAllWindows();
         // The files are final now: a second start may take over while the message is open.
         releaseInstance();
-        s.messageBox(failureMessage(shown), 16);
+        m_ask.messageBox(failureMessage(shown), 16);
     }
     end(shown.isEmpty() ? 0 : 1);
 }
 
 void Exits::exitWithoutSaving()
 {
-    if (m_session.messageBox(noSaveQuestion(), 33) != 1) {
+    if (m_ask.messageBox(noSaveQuestion(), 33) != 1) {
         m_actions.hideMain();
         return;
     }
     m_actions.stopEverything();
     // The run's changes are dropped; what a recovery restored is in the files already.
     m_journal.removeJournal();
-    m_session.tray.remove();
+    m_tray.remove();
     end(0);
 }

@@ -5,11 +5,15 @@
 #include <QPoint>
 #include <QString>
 
+class Ask;
 class DateWindowService;
 class HistoryWindowService;
 class InstanceLock;
 class JournalService;
-class Session;
+class Settings;
+class Tray;
+struct HistoryState;
+struct WindowState;
 
 // A data file that was not written at exit, and why.
 struct FileFailure
@@ -61,8 +65,9 @@ public:
     static constexpr int CtrlMask = 2;
     static constexpr int AltMask = 4;
 
-    Exits(Session& session, ExitActions& actions, HistoryWindowService& history, DateWindowService& dateWindow,
-          JournalService& journal, InstanceLock& instance, QObject* parent = nullptr);
+    Exits(const Settings& settings, HistoryState& historyState, WindowState& windows, Ask& ask, Tray& tray,
+          ExitActions& actions, HistoryWindowService& history, DateWindowService& dateWindow, JournalService& journal,
+          InstanceLock& instance, QObject* parent = nullptr);
 
     /** The Click of `b_end`: hides the main window to the tray. */
     void endButtonClicked();
@@ -87,7 +92,11 @@ private:
     void releaseInstance();
     void end(int exitCode);
 
-    Session& m_session;
+    const Settings& m_settings;
+    HistoryState& m_historyState;
+    WindowState& m_windows;
+    Ask& m_ask;
+    Tray& m_tray;
     ExitActions& m_actions;
     HistoryWindowService& m_history;
     DateWindowService& m_dateWindow;

@@ -25,6 +25,13 @@ void NowAgo::setTitle(const QString& title)
     Q_EMIT titleChanged(m_title);
 }
 
+void NowAgo::ShiftNowAgo(const QString& text)
+{
+    setAgo(m_now);
+    setNow(text);
+    retitle();
+}
+
 QString NowAgo::titleFor(const QString& nowText)
 {
     return QLatin1Char('"') + text::leftChars(nowText, 28) + QLatin1Char('"') + QStringLiteral("  …  Nurevo");

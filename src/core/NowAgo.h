@@ -20,6 +20,8 @@ public:
     // The title rule: the first 28 characters of the Now text in double quotes.
     void retitle();
     void setTitle(const QString& title);
+    /** Ago := Now, Now := `text`, then the title rule. */
+    void ShiftNowAgo(const QString& text);
 
     static QString titleFor(const QString& nowText);
 

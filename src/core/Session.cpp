@@ -7,6 +7,7 @@
 
 Session::Session(const Platform& platform)
     : ask(platform.boxes, state.answer)
+    , trayTip(settings, state.windows(), platform.tray)
     , clipboard(platform.clipboard)
     , clock(platform.clock)
     , boxes(platform.boxes)
@@ -19,18 +20,12 @@ Session::Session(const Platform& platform)
 
 void Session::ShiftNowAgo(const QString& clipboardText)
 {
-    nowAgo.setAgo(nowAgo.now());
-    nowAgo.setNow(clipboardText);
-    nowAgo.retitle();
+    nowAgo.ShiftNowAgo(clipboardText);
 }
 
 void Session::UpdateTrayTip(const QString& text)
 {
-    if (Settings::checked(settings.icon_MESS_CHK)) {
-        return;
-    }
-    state.TrayTip = text::leftChars(text, 20);
-    tray.setTip(state.TrayTip);
+    trayTip.UpdateTrayTip(text);
 }
 
 int Session::messageBox(const QString& text, int style, const QString& title)

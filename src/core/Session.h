@@ -6,6 +6,7 @@
 #include "core/HistoryList.h"
 #include "core/NowAgo.h"
 #include "core/Settings.h"
+#include "core/TrayTip.h"
 
 #include <QString>
 
@@ -43,6 +44,7 @@ public:
     HistoryList history;
     NowAgo nowAgo;
     Ask ask;
+    TrayTip trayTip;
 
     Clipboard& clipboard;
     Clock& clock;

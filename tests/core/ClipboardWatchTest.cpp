@@ -14,7 +14,7 @@ protected:
     FakeSession f;
     Session& s = f.session;
     FakeClipboard& clip = f.fakes.clipboard;
-    ClipboardWatch watch{s};
+    ClipboardWatch watch{s.clipboard, s.guard, s.state, s.history, s.nowAgo, s.trayTip};
 
     void SetUp() override
     {
@@ -181,7 +181,7 @@ TEST(WatchAsync, AReadThatRacedWithAChangeIsThrownAwayAndDoneAgain)
     FakeFileDialogs dialogs;
     FakeInstanceLock instance;
     Session s(Platform{clip, clock, boxes, tray, guard, sound, dialogs, instance});
-    ClipboardWatch watch(s);
+    ClipboardWatch watch(s.clipboard, s.guard, s.state, s.history, s.nowAgo, s.trayTip);
     s.state.RirekiMax = 50;
     watch.start();
 
@@ -245,7 +245,7 @@ TEST_P(TrimTest, TrimsAtTheLimitPositionBeforeInserting)
     const TrimCase& c = GetParam();
     FakeSession f;
     Session& s = f.session;
-    ClipboardWatch watch(s);
+    ClipboardWatch watch(s.clipboard, s.guard, s.state, s.history, s.nowAgo, s.trayTip);
     s.state.RirekiMax = c.limit;
     for (int i = c.before - 1; i >= 0; --i) {
         s.history.insert(0, QStringLiteral("e%1").arg(i));

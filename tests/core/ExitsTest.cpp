@@ -75,7 +75,7 @@ protected:
     void SetUp() override
     {
         fake.fakes.tray.add(QStringLiteral("tip"));
-        exits = std::make_unique<Exits>(s, recorder, recorder, recorder, recorder, recorder);
+        exits = std::make_unique<Exits>(s.settings, s.state, s.state, s.ask, s.tray, recorder, recorder, recorder, recorder, recorder);
         s.state.ItiranShown = true;
         s.state.DataShown = true;
     }

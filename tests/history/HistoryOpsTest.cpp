@@ -63,7 +63,7 @@ protected:
     FakeClipboard& clip = f.fakes.clipboard;
     FakeServices services;
     HistoryOps ops{session, services};
-    ClipboardWatch watch{session};
+    ClipboardWatch watch{session.clipboard, session.guard, session.state, session.history, session.nowAgo, session.trayTip};
     QString editorShown;
 
     // The usual state: entry 0 on the clipboard and in Now, entry 1 in Ago.

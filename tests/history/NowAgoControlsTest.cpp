@@ -30,7 +30,7 @@ protected:
     FakeServices services;
     HistoryOps ops{session, services};
     NowAgoControls controls{session, ops, static_cast<NowAgoView&>(*this)};
-    ClipboardWatch watch{session};
+    ClipboardWatch watch{session.clipboard, session.guard, session.state, session.history, session.nowAgo, session.trayTip};
     std::vector<NowAgoControls::InfoTexts> infos;
     std::vector<QString> editorShown;
     std::function<void()> inMenu;
