@@ -30,8 +30,8 @@ void BM_RecordTenMegabytes(benchmark::State& state)
     Session& s = f.session;
     s.state.RirekiMax = 50;
     FakeServices services;
-    HistoryOps ops(s, services);
-    HistoryWindow window(s, ops);
+    HistoryOps ops(s.history, s.nowAgo, s.state, s.state, s.clipboard, s.trayTip, s.ask, services);
+    HistoryWindow window(s.history, s.guard, ops);
     ClipboardWatch watch(s.clipboard, s.guard, s.state, s.history, s.nowAgo, s.trayTip);
     for (int i = 0; i < 49; ++i) {
         s.history.append(QStringLiteral("entry %1").arg(i));
@@ -57,8 +57,8 @@ void BM_OpenHistoryWith99Megabytes(benchmark::State& state)
         s.history.append(entry);
     }
     FakeServices services;
-    HistoryOps ops(s, services);
-    HistoryWindow window(s, ops);
+    HistoryOps ops(s.history, s.nowAgo, s.state, s.state, s.clipboard, s.trayTip, s.ask, services);
+    HistoryWindow window(s.history, s.guard, ops);
     window.resize(400, 600);
     for (auto _ : state) {
         ops.ToggleHistory();

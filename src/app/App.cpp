@@ -76,14 +76,15 @@ void App::buildPalette()
 {
     // Owned by the main window, so they go with it.
     m_editor = new EntryEditor(m_session, m_main);
-    m_dateStamp = new DateStamp(m_session, *m_main);
+    m_dateStamp = new DateStamp(m_session.state, m_session.clock, m_session.clipboard, *m_main);
     m_palette = new PaletteControls(m_session, *m_main, *m_editor, *m_dateStamp);
 }
 
 void App::buildHistory()
 {
-    m_historyOps = new HistoryOps(m_session, *m_editor, this);
-    m_historyWindow = new HistoryWindow(m_session, *m_historyOps, m_main);
+    m_historyOps = new HistoryOps(m_session.history, m_session.nowAgo, m_session.state, m_session.state,
+                                  m_session.clipboard, m_session.trayTip, m_session.ask, *m_editor, this);
+    m_historyWindow = new HistoryWindow(m_session.history, m_session.guard, *m_historyOps, m_main);
     connect(m_main->b_itiran(), &QPushButton::clicked, m_historyOps, &HistoryOps::ToggleHistory);
     m_nowAgo = new NowAgoControls(m_session, *m_historyOps, m_main, this);
     m_nowAgo->attach(m_main->b_Now(), m_main->b_Aao());
@@ -110,7 +111,8 @@ SettingsDialog* App::f_SETTEI()
     // Built at its first use, not before the tray icon: it only shows the options
     // the session holds, and its controls are what loads the font database.
     if (!m_settings) {
-        m_settings = new SettingsDialog(m_session, *m_palette, m_main);
+        m_settings = new SettingsDialog(m_session.settings, m_session.state, m_session.history, m_session.guard,
+                                        m_session.ask, *m_palette, m_main);
     }
     return m_settings;
 }
@@ -167,7 +169,7 @@ void App::buildTrayMenu()
     separator("mnuLINE1");
     entry("mnuNo_SAVE_END", QStringLiteral("変更を保存せず常駐解除"), [this] { m_exits->exitWithoutSaving(); });
     separator("mnuLINE2");
-    entry("mnuVER", QStringLiteral("本ﾌﾟﾛｸﾞﾗﾑについて"), [this] { about::show(m_session); });
+    entry("mnuVER", QStringLiteral("本ﾌﾟﾛｸﾞﾗﾑについて"), [this] { about::show(m_session.ask, m_session.state.VersionText); });
 }
 
 void App::StartUp()

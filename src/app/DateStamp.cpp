@@ -1,6 +1,6 @@
 #include "app/DateStamp.h"
 
-#include "core/Session.h"
+#include "core/AppState.h"
 #include "datestamp/DateTexts.h"
 #include "datestamp/DateWindow.h"
 #include "palette/MainWindow.h"
@@ -18,9 +18,11 @@ QSize outerTwips(const QWidget* w)
 
 } // namespace
 
-DateStamp::DateStamp(Session& session, MainWindow& main)
+DateStamp::DateStamp(WindowState& state, Clock& clock, Clipboard& clipboard, MainWindow& main)
     : QObject(&main)
-    , m_session(session)
+    , m_state(state)
+    , m_clock(clock)
+    , m_clipboard(clipboard)
     , m_main(main)
 {
 }
@@ -28,7 +30,7 @@ DateStamp::DateStamp(Session& session, MainWindow& main)
 DateWindow* DateStamp::ensure()
 {
     if (!m_window || m_window->closed()) {
-        m_window = new DateWindow(m_session, &m_main);
+        m_window = new DateWindow(m_state, m_clock, m_clipboard, &m_main);
     }
     return m_window;
 }
@@ -37,12 +39,11 @@ void DateStamp::toggle()
 {
     DateWindow* w = ensure();
     place(w);
-    AppState& st = m_session.state;
-    if (st.DataShown) {
+    if (m_state.DataShown) {
         w->hideWindow();
         return;
     }
-    st.DataShown = true;
+    m_state.DataShown = true;
     w->show();
     w->raise();
     w->activateWindow();

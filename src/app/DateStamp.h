@@ -6,15 +6,17 @@
 #include <QObject>
 #include <QPointer>
 
+class Clipboard;
+class Clock;
 class MainWindow;
-class Session;
+struct WindowState;
 
 // Owns f_DATA for the main window: creates it at its first use and again after
 // its close box destroyed it.
 class DateStamp : public QObject, public DateWindowService
 {
 public:
-    DateStamp(Session& session, MainWindow& main);
+    DateStamp(WindowState& state, Clock& clock, Clipboard& clipboard, MainWindow& main);
 
     /** f_DATA, created hidden if it does not exist yet. */
     DateWindow* ensure();
@@ -30,7 +32,9 @@ public:
 private:
     void place(DateWindow* w);
 
-    Session& m_session;
+    WindowState& m_state;
+    Clock& m_clock;
+    Clipboard& m_clipboard;
     MainWindow& m_main;
     QPointer<DateWindow> m_window;
 };

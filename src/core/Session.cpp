@@ -35,6 +35,5 @@ int Session::messageBox(const QString& text, int style, const QString& title)
 
 QString Session::clipboardText(const QString& fallback)
 {
-    const Clipboard::Read read = clipboard.readText();
-    return read.ok ? read.text : fallback;
+    return clipboard.textOr(fallback);
 }

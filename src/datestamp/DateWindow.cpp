@@ -1,6 +1,6 @@
 #include "datestamp/DateWindow.h"
 
-#include "core/Session.h"
+#include "core/AppState.h"
 #include "datestamp/DateTexts.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -13,9 +13,10 @@
 #include <QFont>
 #include <QPushButton>
 
-DateWindow::DateWindow(Session& session, QWidget* parent)
+DateWindow::DateWindow(WindowState& state, Clock& clock, Clipboard& clipboard, QWidget* parent)
     : QDialog(parent)
-    , m_session(session)
+    , m_state(state)
+    , m_clipboard(clipboard)
 {
     setObjectName(QStringLiteral("f_DATA"));
     setWindowTitle(QStringLiteral("いろいろな様式日付"));
@@ -38,7 +39,7 @@ DateWindow::DateWindow(Session& session, QWidget* parent)
     connect(b_ESC, &QPushButton::clicked, this, &DateWindow::hideWindow);
 
     // The texts of the day the window is created; only a new window has new ones.
-    const QStringList texts = datetexts::captions(m_session.clock.now().date());
+    const QStringList texts = datetexts::captions(clock.now().date());
     // A fixed-pitch Gothic, so that full-width digits look as wide as they will paste.
     QFont fixed = font();
     fixed.setFamilies(fonts::fixedGothic());
@@ -57,7 +58,7 @@ DateWindow::DateWindow(Session& session, QWidget* parent)
 
 void DateWindow::hideWindow()
 {
-    m_session.state.DataShown = false;
+    m_state.DataShown = false;
     hide();
 }
 
@@ -71,7 +72,7 @@ void DateWindow::reject()
 void DateWindow::dateClicked(int i)
 {
     // Not cleared first: a picture on the clipboard stays beside the text.
-    m_session.clipboard.setText(m_command[i]->text());
+    m_clipboard.setText(m_command[i]->text());
     hideWindow();
 }
 

@@ -6,7 +6,9 @@
 
 class QLabel;
 class QPushButton;
-class Session;
+class Clipboard;
+class Clock;
+struct WindowState;
 
 // f_DATA, the date stamp window: twelve buttons with the date texts of the day
 // it was created. A click puts the text on the clipboard and hides the window;
@@ -19,7 +21,7 @@ public:
     static constexpr int ClientWidth = 2460;
     static constexpr int ClientHeight = 5445;
 
-    explicit DateWindow(Session& session, QWidget* parent = nullptr);
+    DateWindow(WindowState& state, Clock& clock, Clipboard& clipboard, QWidget* parent = nullptr);
 
     QPushButton* command(int i) const { return m_command.at(i); }
     QLabel* Label1 = nullptr;
@@ -39,7 +41,8 @@ protected:
 private:
     void dateClicked(int i);
 
-    Session& m_session;
+    WindowState& m_state;
+    Clipboard& m_clipboard;
     bool m_closed = false;
     std::array<QPushButton*, 12> m_command{};
 };

@@ -1,13 +1,24 @@
 #include "history/HistoryOps.h"
 
-#include "core/Session.h"
+#include "core/AppState.h"
+#include "core/Ask.h"
+#include "core/HistoryList.h"
+#include "core/NowAgo.h"
 #include "core/Text.h"
+#include "core/TrayTip.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBoxes.h"
 
-HistoryOps::HistoryOps(Session& session, EditorService& editor, QObject* parent)
+HistoryOps::HistoryOps(HistoryList& history, NowAgo& nowAgo, HistoryState& state, PaletteState& palette,
+                       Clipboard& clipboard, TrayTip& tip, Ask& ask, EditorService& editor, QObject* parent)
     : QObject(parent)
-    , m_session(session)
+    , m_history(history)
+    , m_nowAgo(nowAgo)
+    , m_state(state)
+    , m_palette(palette)
+    , m_clipboard(clipboard)
+    , m_tip(tip)
+    , m_ask(ask)
     , m_editor(editor)
 {
 }
@@ -34,23 +45,21 @@ bool HistoryOps::shiftAlone(Qt::KeyboardModifiers modifiers)
 
 void HistoryOps::updateStatus()
 {
-    m_status = statusText(m_session.history);
+    m_status = statusText(m_history);
     Q_EMIT statusChanged(m_status);
 }
 
 void HistoryOps::ToggleHistory()
 {
-    m_session.history.setSelected(0);
+    m_history.setSelected(0);
     updateStatus();
-    AppState& st = m_session.state;
-    st.ItiranShown = !st.ItiranShown;
-    Q_EMIT visibilityRequested(st.ItiranShown);
+    m_state.ItiranShown = !m_state.ItiranShown;
+    Q_EMIT visibilityRequested(m_state.ItiranShown);
 }
 
 void HistoryOps::HistoryToClipboard()
 {
-    Session& s = m_session;
-    HistoryList& list = s.history;
+    HistoryList& list = m_history;
     const int i = list.selected();
     if (i <= 0 || i >= list.count()) {
         return;
@@ -58,24 +67,23 @@ void HistoryOps::HistoryToClipboard()
     const QString t = list.at(i);
     list.removeAt(i);
     list.insert(0, t);
-    s.nowAgo.setAgo(s.nowAgo.now());
+    m_nowAgo.setAgo(m_nowAgo.now());
     // LastClip first: our own write must never be recorded as a new text.
-    s.state.LastClip = t;
-    s.clipboard.setText(t);
-    s.nowAgo.setNow(t);
-    s.nowAgo.retitle();
-    s.UpdateTrayTip(t);
+    m_state.LastClip = t;
+    m_clipboard.setText(t);
+    m_nowAgo.setNow(t);
+    m_nowAgo.retitle();
+    m_tip.UpdateTrayTip(t);
     list.setSelected(0);
 }
 
 void HistoryOps::HistoryEdit()
 {
-    Session& s = m_session;
-    HistoryList& list = s.history;
+    HistoryList& list = m_history;
     const int i = qMax(0, list.selected());
     QString edited = list.value(i);
     const bool ok = m_editor.ShowEditor(edited);
-    s.state.EditOK = ok;
+    m_palette.EditOK = ok;
     if (!ok) {
         return;
     }
@@ -92,14 +100,13 @@ void HistoryOps::HistoryEdit()
     if (i == 0) {
         putTopOnClipboard();
     } else if (i == 1) {
-        s.nowAgo.setAgo(list.at(1));
+        m_nowAgo.setAgo(list.at(1));
     }
 }
 
 void HistoryOps::HistoryDelete()
 {
-    Session& s = m_session;
-    HistoryList& list = s.history;
+    HistoryList& list = m_history;
     const int i = list.selected();
     if (i < 0 || i >= list.count()) {
         return;
@@ -110,7 +117,7 @@ void HistoryOps::HistoryDelete()
     }
     list.setSelected(i < list.count() ? i : list.count() - 1);
     if (i == 1) {
-        s.nowAgo.setAgo(list.value(1));
+        m_nowAgo.setAgo(list.value(1));
     } else if (i == 0) {
         putTopOnClipboard();
     }
@@ -118,28 +125,26 @@ void HistoryOps::HistoryDelete()
 
 void HistoryOps::putTopOnClipboard()
 {
-    Session& s = m_session;
-    const QString t = s.history.value(0);
-    s.state.LastClip = t;
-    s.clipboard.setText(t);
-    s.nowAgo.setNow(s.clipboardText(t));
-    s.nowAgo.setAgo(s.history.value(1));
-    s.nowAgo.retitle();
+    const QString t = m_history.value(0);
+    m_state.LastClip = t;
+    m_clipboard.setText(t);
+    m_nowAgo.setNow(m_clipboard.textOr(t));
+    m_nowAgo.setAgo(m_history.value(1));
+    m_nowAgo.retitle();
 }
 
 void HistoryOps::HistoryClearAll()
 {
-    Session& s = m_session;
-    if (s.messageBox(clearAllQuestion(), 33) != MessageBoxes::Ok) {
+    if (m_ask.messageBox(clearAllQuestion(), 33) != MessageBoxes::Ok) {
         return;
     }
-    s.history.clear();
-    s.nowAgo.setNow(QString());
-    s.nowAgo.setAgo(QString());
+    m_history.clear();
+    m_nowAgo.setNow(QString());
+    m_nowAgo.setAgo(QString());
 }
 
 void HistoryOps::CloseHistory()
 {
-    m_session.state.ItiranShown = false;
+    m_state.ItiranShown = false;
     Q_EMIT visibilityRequested(false);
 }

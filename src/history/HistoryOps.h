@@ -5,10 +5,15 @@
 #include <QObject>
 #include <QString>
 
+class Ask;
+class Clipboard;
 class HistoryList;
-class Session;
+class NowAgo;
+class TrayTip;
+struct HistoryState;
+struct PaletteState;
 
-// The commands of the history window, as logic on the session: the history
+// The commands of the history window, as logic on the models: the history
 // list and its selection, the Now and Ago texts, LastClip, the clipboard and
 // the tray tip. Each works on the selected entry; a caller that wants another
 // entry selects it first. The window shows the result and the status text.
@@ -16,7 +21,8 @@ class HistoryOps : public QObject, public HistoryWindowService
 {
     Q_OBJECT
 public:
-    HistoryOps(Session& session, EditorService& editor, QObject* parent = nullptr);
+    HistoryOps(HistoryList& history, NowAgo& nowAgo, HistoryState& state, PaletteState& palette, Clipboard& clipboard,
+               TrayTip& tip, Ask& ask, EditorService& editor, QObject* parent = nullptr);
 
     /** "N文字：i番目選択" for the selected entry; a CR LF counts as two. */
     static QString statusText(const HistoryList& list);
@@ -51,7 +57,14 @@ private:
     // Entry 0 changed: it goes on the clipboard, into Now, and entry 1 into Ago.
     void putTopOnClipboard();
 
-    Session& m_session;
+    HistoryList& m_history;
+    NowAgo& m_nowAgo;
+    HistoryState& m_state;
+    // Where the entry editor's outcome is kept.
+    PaletteState& m_palette;
+    Clipboard& m_clipboard;
+    TrayTip& m_tip;
+    Ask& m_ask;
     EditorService& m_editor;
     QString m_status;
 };

@@ -1,6 +1,6 @@
 #include "history/HistoryWindow.h"
 
-#include "core/Session.h"
+#include "core/HistoryList.h"
 #include "history/HistoryModel.h"
 #include "history/HistoryOps.h"
 #include "platform/Fonts.h"
@@ -70,9 +70,10 @@ protected:
 
 } // namespace
 
-HistoryWindow::HistoryWindow(Session& session, HistoryOps& ops, QWidget* parent)
+HistoryWindow::HistoryWindow(HistoryList& history, NestingGuard& guard, HistoryOps& ops, QWidget* parent)
     : QDialog(parent)
-    , m_session(session)
+    , m_history(history)
+    , m_guard(guard)
     , m_ops(ops)
 {
     setObjectName(QStringLiteral("f_ITIRAN"));
@@ -103,7 +104,7 @@ HistoryWindow::HistoryWindow(Session& session, HistoryOps& ops, QWidget* parent)
     List1->setTextElideMode(Qt::ElideRight);
     List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     List1->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_model = new HistoryModel(m_session.history, this);
+    m_model = new HistoryModel(m_history, this);
     List1->setModel(m_model);
 
     Label1 = new QLabel(this);
@@ -130,9 +131,9 @@ HistoryWindow::HistoryWindow(Session& session, HistoryOps& ops, QWidget* parent)
             return;
         }
         const QModelIndexList rows = List1->selectionModel()->selectedRows();
-        m_session.history.setSelected(rows.isEmpty() ? -1 : rows.first().row());
+        m_history.setSelected(rows.isEmpty() ? -1 : rows.first().row());
     });
-    connect(&m_session.history, &HistoryList::selectionChanged, this, &HistoryWindow::showSelection);
+    connect(&m_history, &HistoryList::selectionChanged, this, &HistoryWindow::showSelection);
     connect(m_model, &QAbstractItemModel::modelReset, this, &HistoryWindow::showSelection);
 
     setMinimumSize(twips::toPx(MinOuterWidth - twips::FrameWidth), twips::toPx(MinOuterHeight - twips::FrameHeight));
@@ -171,14 +172,14 @@ void HistoryWindow::listPressed(Qt::MouseButton button, const QPoint& globalPos)
     }
     // Pending events run once before the menu opens.
     QCoreApplication::processEvents();
-    NestingGuard::Scope scope(m_session.guard);
+    NestingGuard::Scope scope(m_guard);
     mnuLIST_BOX->exec(globalPos);
 }
 
 void HistoryWindow::showSelection()
 {
     m_syncing = true;
-    const int i = m_session.history.selected();
+    const int i = m_history.selected();
     QItemSelectionModel* selection = List1->selectionModel();
     if (i < 0) {
         selection->clearSelection();

@@ -8,7 +8,8 @@ class QLabel;
 class QListView;
 class QMenu;
 class QPushButton;
-class Session;
+class HistoryList;
+class NestingGuard;
 
 // f_ITIRAN, the history window: the list of past clipboard texts and its
 // commands. It lives for the whole run and is only ever hidden; the commands
@@ -26,7 +27,7 @@ public:
     static constexpr int DesignLeft = 1095;
     static constexpr int DesignTop = 3015;
 
-    HistoryWindow(Session& session, HistoryOps& ops, QWidget* parent = nullptr);
+    HistoryWindow(HistoryList& history, NestingGuard& guard, HistoryOps& ops, QWidget* parent = nullptr);
 
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
@@ -55,7 +56,8 @@ private:
     void listPressed(Qt::MouseButton button, const QPoint& globalPos);
     void setShown(bool shown);
 
-    Session& m_session;
+    HistoryList& m_history;
+    NestingGuard& m_guard;
     HistoryOps& m_ops;
     HistoryModel* m_model = nullptr;
     bool m_syncing = false;

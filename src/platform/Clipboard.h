@@ -34,6 +34,12 @@ public:
 
     /** The clipboard's text; the empty text when it holds no text. */
     virtual Read readText(Secrets secrets = Secrets::Withhold) = 0;
+    /** The text of a read that withholds secrets; a failed or withheld read gives `fallback`. */
+    QString textOr(const QString& fallback = QString())
+    {
+        const Read read = readText();
+        return read.ok ? read.text : fallback;
+    }
     /** The same read, withholding secrets, with the result handed to `done` on
      *  this object's thread; a read that waits for another program runs off the
      *  UI thread meanwhile. */

@@ -1,7 +1,7 @@
 #include "settings/About.h"
 
+#include "core/Ask.h"
 #include "core/Maker.h"
-#include "core/Session.h"
 
 #include <QDir>
 #include <QStringList>
@@ -35,10 +35,10 @@ QString title()
     return QStringLiteral("Nurevoについて");
 }
 
-void show(Session& session)
+void show(Ask& ask, const QString& version)
 {
     const QString folder = QDir::toNativeSeparators(QDir::currentPath());
-    session.messageBox(text(session.state.VersionText, folder), 64, title());
+    ask.messageBox(text(version, folder), 64, title());
 }
 
 } // namespace about

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class Session;
+class Ask;
 
 // The about box: the program, its version, the folder its data files are in
 // and where the latest version is.
@@ -12,6 +12,6 @@ namespace about {
 QString text(const QString& version, const QString& folder);
 QString title();
 /** Shows the about box (information icon, OK) for the running program. */
-void show(Session& session);
+void show(Ask& ask, const QString& version);
 
 } // namespace about

@@ -1,6 +1,5 @@
 #include "settings/SettingsDialog.h"
 
-#include "core/Session.h"
 #include "core/Text.h"
 #include "platform/FocusReturn.h"
 #include "platform/NestingGuard.h"
@@ -57,9 +56,14 @@ private:
 
 } // namespace
 
-SettingsDialog::SettingsDialog(Session& session, MainHeightService& mainHeight, QWidget* parent)
+SettingsDialog::SettingsDialog(Settings& settings, HistoryState& state, HistoryList& history, NestingGuard& guard,
+                               Ask& ask, MainHeightService& mainHeight, QWidget* parent)
     : QDialog(parent)
-    , m_session(session)
+    , m_settings(settings)
+    , m_state(state)
+    , m_history(history)
+    , m_guard(guard)
+    , m_ask(ask)
     , m_mainHeight(mainHeight)
 {
     setObjectName(QStringLiteral("f_SETTEI"));
@@ -99,8 +103,8 @@ SettingsDialog::SettingsDialog(Session& session, MainHeightService& mainHeight, 
     Option2->setGeometry(twips::rect(360, 600, 2955, 195));
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
         if (!m_loading) {
-            m_session.settings.Option1 = on;
-            m_session.settings.markChanged();
+            m_settings.Option1 = on;
+            m_settings.markChanged();
         }
     });
 
@@ -114,12 +118,12 @@ SettingsDialog::SettingsDialog(Session& session, MainHeightService& mainHeight, 
     // Digits only: an input method would bring full-width digits and letters.
     rireki_MAX->setAttribute(Qt::WA_InputMethodEnabled, false);
     rireki_MAX->setInputMethodHints(Qt::ImhDigitsOnly);
-    rireki_MAX->setValidator(new LengthLimit(m_session.settings.rireki_MAX, rireki_MAX));
+    rireki_MAX->setValidator(new LengthLimit(m_settings.rireki_MAX, rireki_MAX));
     rireki_MAX->installEventFilter(this);
     connect(rireki_MAX, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_loading) {
-            m_session.settings.rireki_MAX = text;
-            m_session.settings.markChanged();
+            m_settings.rireki_MAX = text;
+            m_settings.markChanged();
         }
     });
 
@@ -145,8 +149,8 @@ QCheckBox* SettingsDialog::checkBox(const char* name, const QString& caption, in
     box->setGeometry(twips::rect(540, top, width, height));
     connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
         if (!m_loading) {
-            m_session.settings.*field = on ? 1 : 0;
-            m_session.settings.markChanged();
+            m_settings.*field = on ? 1 : 0;
+            m_settings.markChanged();
         }
     });
     m_checks.emplace_back(box, field);
@@ -156,7 +160,7 @@ QCheckBox* SettingsDialog::checkBox(const char* name, const QString& caption, in
 void SettingsDialog::showModel()
 {
     m_loading = true;
-    const Settings& s = m_session.settings;
+    const Settings& s = m_settings;
     for (const auto& [box, field] : m_checks) {
         box->setChecked(Settings::checked(s.*field));
     }
@@ -178,13 +182,13 @@ void SettingsDialog::showModal()
     }
     showModel();
     FocusReturn focusBack;
-    NestingGuard::Scope scope(m_session.guard);
+    NestingGuard::Scope scope(m_guard);
     exec();
 }
 
 void SettingsDialog::confirm()
 {
-    if (settingslogic::confirm(m_session, m_mainHeight)) {
+    if (settingslogic::confirm(m_settings, m_state, m_history, m_ask, m_mainHeight)) {
         hide();
     }
 }

@@ -13,10 +13,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class Ask;
+class HistoryList;
 class MainHeightService;
-class Session;
+class NestingGuard;
+struct HistoryState;
 
-// f_SETTEI: the user options. The controls show the session's Settings and
+// f_SETTEI: the user options. The controls show the Settings and
 // write every change into them at once; "設定の更新" checks and applies the
 // history limit and the main window's height. It is left only through that
 // check: the close box and Esc run it too.
@@ -28,7 +31,8 @@ public:
     static constexpr int ClientWidth = 5790;
     static constexpr int ClientHeight = 6645;
 
-    SettingsDialog(Session& session, MainHeightService& mainHeight, QWidget* parent = nullptr);
+    SettingsDialog(Settings& settings, HistoryState& state, HistoryList& history, NestingGuard& guard, Ask& ask,
+                   MainHeightService& mainHeight, QWidget* parent = nullptr);
 
     /** Shows the options as the session holds them now. */
     void showModel();
@@ -60,7 +64,11 @@ private:
     void confirm();
     QCheckBox* checkBox(const char* name, const QString& caption, int top, int width, int height, int Settings::*field);
 
-    Session& m_session;
+    Settings& m_settings;
+    HistoryState& m_state;
+    HistoryList& m_history;
+    NestingGuard& m_guard;
+    Ask& m_ask;
     MainHeightService& m_mainHeight;
     std::vector<std::pair<QCheckBox*, int Settings::*>> m_checks;
     bool m_loading = false;

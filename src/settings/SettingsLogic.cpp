@@ -1,8 +1,11 @@
 #include "settings/SettingsLogic.h"
 
+#include "core/AppState.h"
+#include "core/Ask.h"
+#include "core/HistoryList.h"
 #include "core/Number.h"
 #include "core/Services.h"
-#include "core/Session.h"
+#include "core/Settings.h"
 
 #include <cmath>
 
@@ -27,19 +30,20 @@ QString limitMessage()
     return QStringLiteral("クリップボードの履歴保存回数は、最小５回～最大９９回までに設定してください。");
 }
 
-bool confirm(Session& session, MainHeightService& mainHeight)
+bool confirm(const Settings& settings, HistoryState& state, HistoryList& history, Ask& ask,
+             MainHeightService& mainHeight)
 {
     // The range is judged on the value as written (4.6 is below 5); only the
     // limit itself is a whole number.
-    const double v = number::value(session.settings.rireki_MAX);
+    const double v = number::value(settings.rireki_MAX);
     if (!(v >= LimitMin && v <= LimitMax)) {
-        session.messageBox(limitMessage(), 48);
+        ask.messageBox(limitMessage(), 48);
         return false;
     }
     const int limit = int(number::roundHalfEven(v));
-    session.state.RirekiMax = limit;
+    state.RirekiMax = limit;
     // The newest `limit` entries stay.
-    session.history.truncate(limit);
+    history.truncate(limit);
     mainHeight.applyMainHeight();
     return true;
 }

@@ -50,8 +50,10 @@ private Q_SLOTS:
         m_f = std::make_unique<FakeSession>();
         m_services.log.clear();
         m_services.editor = nullptr;
-        m_ops = std::make_unique<HistoryOps>(session(), m_services);
-        m_window = std::make_unique<HistoryWindow>(session(), *m_ops);
+        Session& s = session();
+        m_ops = std::make_unique<HistoryOps>(s.history, s.nowAgo, s.state, s.state, s.clipboard, s.trayTip, s.ask,
+                                             m_services);
+        m_window = std::make_unique<HistoryWindow>(s.history, s.guard, *m_ops);
     }
 
     void cleanup()

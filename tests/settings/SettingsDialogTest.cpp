@@ -48,7 +48,8 @@ protected:
             ++heightCalls;
             option1AtHeight = s().settings.Option1;
         };
-        ownDialog = std::make_unique<SettingsDialog>(s(), services, app->F_main());
+        ownDialog = std::make_unique<SettingsDialog>(s().settings, s().state, s().history, s().guard, s().ask, services,
+                                                     app->F_main());
         shown = ownDialog.get();
     }
     void TearDown() override
