@@ -75,9 +75,10 @@ App::~App()
 void App::buildPalette()
 {
     // Owned by the main window, so they go with it.
-    m_editor = new EntryEditor(m_session, m_main);
+    m_editor = newEntryEditor(m_session, m_main);
     m_dateStamp = new DateStamp(m_session.state, m_session.clock, m_session.clipboard, *m_main);
-    m_palette = new PaletteControls(m_session, *m_main, *m_editor, *m_dateStamp);
+    m_palette = new PaletteControls(paletteModels(m_session), m_session.guard, m_session.tray, *m_main, *m_editor,
+                                    *m_dateStamp);
 }
 
 void App::buildHistory()
@@ -86,7 +87,7 @@ void App::buildHistory()
                                   m_session.clipboard, m_session.trayTip, m_session.ask, *m_editor, this);
     m_historyWindow = new HistoryWindow(m_session.history, m_session.guard, *m_historyOps, m_main);
     connect(m_main->b_itiran(), &QPushButton::clicked, m_historyOps, &HistoryOps::ToggleHistory);
-    m_nowAgo = new NowAgoControls(m_session, *m_historyOps, m_main, this);
+    m_nowAgo = new NowAgoControls(nowAgoModels(m_session), *m_historyOps, m_main, this);
     m_nowAgo->attach(m_main->b_Now(), m_main->b_Aao());
 }
 

@@ -2,9 +2,13 @@
 
 #include "core/Session.h"
 #include "files/Stored.h"
+#include "palette/EntryEditor.h"
+#include "palette/NowAgoControls.h"
+#include "palette/SnippetPalette.h"
 
-// The parts of the session's models that the data files hold, as their
-// readers (Target) and writers (Source) take them.
+// The session's models as the units take them: the parts the data files hold
+// (readers take a Target, writers a Source), and the palette's and the Now and
+// Ago controls' models.
 inline settingsfile::Target settingsFields(Session& s)
 {
     return {s.state.windows(), s.state.history(), s.state.alarm(), s.settings, s.alarm};
@@ -23,4 +27,19 @@ inline datafiles::Target storedModels(Session& s)
 inline datafiles::Source storedModels(const Session& s)
 {
     return {s.state.ButtonText, settingsFields(s), s.history};
+}
+
+inline PaletteModels paletteModels(Session& s)
+{
+    return {s.state.palette(), s.settings, s.nowAgo, s.clipboard, s.clock};
+}
+
+inline NowAgoModels nowAgoModels(Session& s)
+{
+    return {s.nowAgo, s.history, s.state.history(), s.clipboard, s.clock, s.guard, s.trayTip};
+}
+
+inline EntryEditor* newEntryEditor(Session& s, QWidget* owner)
+{
+    return new EntryEditor(s.state, s.guard, s.clock, s.dialogs, s.ask, owner);
 }

@@ -1,6 +1,6 @@
 #include "palette/EditorForm.h"
 
-#include "core/Session.h"
+#include "core/AppState.h"
 #include "palette/EditorLogic.h"
 #include "platform/Controls.h"
 #include "platform/Fonts.h"
@@ -23,9 +23,12 @@ constexpr int FrameHeight = 405;
 
 } // namespace
 
-EditorForm::EditorForm(Session& session, QWidget* parent)
+EditorForm::EditorForm(PaletteState& state, Clock& clock, FileDialogs& dialogs, Ask& ask, QWidget* parent)
     : QDialog(parent)
-    , m_session(session)
+    , m_state(state)
+    , m_clock(clock)
+    , m_dialogs(dialogs)
+    , m_ask(ask)
 {
     setObjectName(QStringLiteral("EDIT_form"));
     setWindowTitle(QStringLiteral("内容変更"));
@@ -63,7 +66,7 @@ EditorForm::EditorForm(Session& session, QWidget* parent)
     connect(b_OK, &QPushButton::clicked, this, &EditorForm::ok);
     connect(b_ESC, &QPushButton::clicked, this, &EditorForm::cancel);
     connect(b_Chg_NameSAVE, &QPushButton::clicked, this,
-            [this] { editor::exportText(m_session, this, text()); });
+            [this] { editor::exportText(m_clock, m_dialogs, m_ask, this, text()); });
 
     setMinimumSize(twips::toPx(ClientWidth), twips::toPx(ClientHeight));
     resize(twips::toPx(ClientWidth), twips::toPx(ClientHeight));
@@ -92,7 +95,7 @@ QString EditorForm::text() const
 
 void EditorForm::ok()
 {
-    m_session.state.EditOK = true;
+    m_state.EditOK = true;
     b_OK->setFocus();
     done(Accepted);
 }
@@ -100,7 +103,7 @@ void EditorForm::ok()
 void EditorForm::cancel()
 {
     Text1->setFocus();
-    m_session.state.EditOK = false;
+    m_state.EditOK = false;
     done(Rejected);
 }
 
@@ -121,7 +124,7 @@ void EditorForm::mousePressEvent(QMouseEvent* event)
 void EditorForm::closeEvent(QCloseEvent* event)
 {
     m_closedByBox = true;
-    m_session.state.EditOK = false;
+    m_state.EditOK = false;
     event->accept();
     QDialog::done(Rejected);
 }

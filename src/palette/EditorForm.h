@@ -5,7 +5,10 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class Session;
+class Ask;
+class Clock;
+class FileDialogs;
+struct PaletteState;
 
 // EDIT_form, the entry editor: a text box, OK, "やめた！" and the export.
 // It ends a showing in four ways: OK, "やめた！", a right press on its
@@ -20,7 +23,7 @@ public:
     static constexpr int DesignLeft = 480;
     static constexpr int DesignTop = 3360;
 
-    explicit EditorForm(Session& session, QWidget* parent = nullptr);
+    EditorForm(PaletteState& state, Clock& clock, FileDialogs& dialogs, Ask& ask, QWidget* parent = nullptr);
 
     /** The text under edit, in and out. */
     void setText(const QString& text);
@@ -49,7 +52,10 @@ private:
     void cancel();
     void layOut();
 
-    Session& m_session;
+    PaletteState& m_state;
+    Clock& m_clock;
+    FileDialogs& m_dialogs;
+    Ask& m_ask;
     QString m_original;
     QString m_shownRaw;
     bool m_closedByBox = false;

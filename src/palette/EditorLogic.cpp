@@ -1,6 +1,6 @@
 #include "palette/EditorLogic.h"
 
-#include "core/Session.h"
+#include "core/Ask.h"
 #include "core/Text.h"
 #include "files/SafeFile.h"
 #include "files/TextCodec.h"
@@ -35,19 +35,19 @@ bool writeExport(const QString& path, const QString& text)
     return safefile::write(path, textcodec::encode(text + QStringLiteral("\r\n")), safefile::UserFile);
 }
 
-void exportText(Session& session, QWidget* parent, const QString& text)
+void exportText(Clock& clock, FileDialogs& dialogs, Ask& ask, QWidget* parent, const QString& text)
 {
-    const QString name = exportName(session.clock.now());
+    const QString name = exportName(clock.now());
     const QString remembered = QDir::currentPath();
     const QString chosen =
-        session.dialogs.saveFileName(parent, remembered, name, QStringLiteral("Text (*.txt)"));
+        dialogs.saveFileName(parent, remembered, name, QStringLiteral("Text (*.txt)"));
     // The data files are opened by bare name in the current directory.
     QDir::setCurrent(remembered);
     if (chosen.isEmpty()) {
         return;
     }
     if (!writeExport(QDir(remembered).absoluteFilePath(chosen), text)) {
-        session.messageBox(QString::fromUtf16(SaveFailedMessage), 16);
+        ask.messageBox(QString::fromUtf16(SaveFailedMessage), 16);
     }
 }
 

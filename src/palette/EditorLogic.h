@@ -5,7 +5,9 @@
 
 class QIODevice;
 class QWidget;
-class Session;
+class Ask;
+class Clock;
+class FileDialogs;
 
 // What the entry editor does besides showing a text box: the export to a file
 // of the user's choice, and the line ends of the text under edit.
@@ -17,7 +19,7 @@ QString exportName(const QDateTime& now);
 /** The export: asks for a file name in the current directory, writes `text`
  *  and CR LF there, and restores the current directory in every outcome.
  *  Cancel is silent; every failure shows one message. */
-void exportText(Session& session, QWidget* parent, const QString& text);
+void exportText(Clock& clock, FileDialogs& dialogs, Ask& ask, QWidget* parent, const QString& text);
 
 /** Replaces or creates `path` with `text` + CR LF in the files' encoding. */
 bool writeExport(const QString& path, const QString& text);

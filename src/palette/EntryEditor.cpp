@@ -1,13 +1,18 @@
 #include "palette/EntryEditor.h"
 
-#include "core/Session.h"
+#include "core/AppState.h"
 #include "palette/EditorForm.h"
 #include "platform/FocusReturn.h"
 #include "platform/NestingGuard.h"
 
-EntryEditor::EntryEditor(Session& session, QWidget* owner)
+EntryEditor::EntryEditor(PaletteState& state, NestingGuard& guard, Clock& clock, FileDialogs& dialogs, Ask& ask,
+                         QWidget* owner)
     : QObject(owner)
-    , m_session(session)
+    , m_state(state)
+    , m_guard(guard)
+    , m_clock(clock)
+    , m_dialogs(dialogs)
+    , m_ask(ask)
     , m_owner(owner)
 {
 }
@@ -25,7 +30,7 @@ EditorForm* EntryEditor::form() const
 EditorForm* EntryEditor::ensureForm()
 {
     if (!m_form) {
-        m_form = new EditorForm(m_session, m_owner);
+        m_form = new EditorForm(m_state, m_clock, m_dialogs, m_ask, m_owner);
     }
     return m_form;
 }
@@ -34,16 +39,16 @@ bool EntryEditor::ShowEditor(QString& text)
 {
     EditorForm* form = ensureForm();
     form->setText(text);
-    m_session.state.EditOK = false;
+    m_state.EditOK = false;
     {
         FocusReturn focusBack;
-        NestingGuard::Scope scope(m_session.guard);
+        NestingGuard::Scope scope(m_guard);
         form->exec();
     }
     if (!m_form) {
-        return m_session.state.EditOK;
+        return m_state.EditOK;
     }
-    if (m_session.state.EditOK) {
+    if (m_state.EditOK) {
         text = form->text();
     }
     if (form->closedByBox()) {
@@ -51,5 +56,5 @@ bool EntryEditor::ShowEditor(QString& text)
         m_form = nullptr;
         form->deleteLater();
     }
-    return m_session.state.EditOK;
+    return m_state.EditOK;
 }

@@ -7,7 +7,11 @@
 
 class EditorForm;
 class QWidget;
-class Session;
+class Ask;
+class Clock;
+class FileDialogs;
+class NestingGuard;
+struct PaletteState;
 
 // Owns the entry editor across showings: creates it at its first use, keeps it
 // hidden between showings, and drops it when its close box destroyed it.
@@ -15,7 +19,7 @@ class EntryEditor : public QObject, public EditorService
 {
     Q_OBJECT
 public:
-    EntryEditor(Session& session, QWidget* owner);
+    EntryEditor(PaletteState& state, NestingGuard& guard, Clock& clock, FileDialogs& dialogs, Ask& ask, QWidget* owner);
     ~EntryEditor() override;
 
     /** Shows the editor modally on `text`. Sets EditOK; on OK `text` holds the edited text. */
@@ -27,7 +31,11 @@ public:
     EditorForm* ensureForm();
 
 private:
-    Session& m_session;
+    PaletteState& m_state;
+    NestingGuard& m_guard;
+    Clock& m_clock;
+    FileDialogs& m_dialogs;
+    Ask& m_ask;
     QPointer<QWidget> m_owner;
     QPointer<EditorForm> m_form;
 };

@@ -1,6 +1,8 @@
 #include "palette/HoverTexts.h"
 
-#include "core/Session.h"
+#include "core/AppState.h"
+#include "core/NowAgo.h"
+#include "core/Settings.h"
 #include "core/Text.h"
 #include "datestamp/DatePieces.h"
 
@@ -47,7 +49,8 @@ QString set(int set)
     return QStringLiteral("分類ボタンの、") + QString::number(set) + QStringLiteral(" 組目の内容を表示しています。");
 }
 
-QString text(Target target, int index, const Session& session, const QDate& today)
+QString text(Target target, int index, const PaletteState& palette, const Settings& settings, const NowAgo& nowAgo,
+             const QDate& today)
 {
     switch (target) {
     case Target::Background:
@@ -61,18 +64,18 @@ QString text(Target target, int index, const Session& session, const QDate& toda
     case Target::Settei:
         return QStringLiteral("各種設定を行ないます。この表示も、ここで消す事が出来ます。");
     case Target::Itiran:
-        return itiran(session.settings.rireki_MAX);
+        return itiran(settings.rireki_MAX);
     case Target::Hiduke:
         return hiduke(today);
     case Target::Time:
         return time(today);
     case Target::Now:
-        return now(session.nowAgo.now());
+        return now(nowAgo.now());
     case Target::Ago:
-        return ago(session.nowAgo.ago());
+        return ago(nowAgo.ago());
     case Target::Command: {
-        const int n = AppState::buttonIndex(index, session.state.SetNo);
-        return command(index, n >= 1 && n <= AppState::ButtonCount ? session.state.ButtonText.at(n) : QString());
+        const int n = PaletteState::buttonIndex(index, palette.SetNo);
+        return command(index, n >= 1 && n <= PaletteState::ButtonCount ? palette.ButtonText.at(n) : QString());
     }
     case Target::Set:
         return set(index);

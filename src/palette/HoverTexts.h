@@ -3,7 +3,9 @@
 #include <QDate>
 #include <QString>
 
-class Session;
+class NowAgo;
+class Settings;
+struct PaletteState;
 
 // The descriptions the hover strip shows for each control of the main window.
 namespace hover {
@@ -23,9 +25,10 @@ enum class Target {
     Set,     // with the set number 1..4
 };
 
-/** The text for `target` (and its button or set number) as the session and
- *  `today` give it at this moment. */
-QString text(Target target, int index, const Session& session, const QDate& today);
+/** The text for `target` (and its button or set number) as the palette, the
+ *  options, the Now and Ago texts and `today` give it at this moment. */
+QString text(Target target, int index, const PaletteState& palette, const Settings& settings, const NowAgo& nowAgo,
+             const QDate& today);
 
 QString itiran(const QString& historyLimitText);
 QString hiduke(const QDate& today);

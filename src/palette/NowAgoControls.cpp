@@ -1,6 +1,9 @@
 #include "palette/NowAgoControls.h"
 
-#include "core/Session.h"
+#include "core/AppState.h"
+#include "core/HistoryList.h"
+#include "core/NowAgo.h"
+#include "core/TrayTip.h"
 #include "core/Text.h"
 #include "history/HistoryOps.h"
 #include "palette/InfoWindow.h"
@@ -15,20 +18,20 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-NowAgoControls::NowAgoControls(Session& session, HistoryOps& ops, QWidget* menuParent, QObject* parent)
-    : NowAgoControls(session, ops, menuParent, nullptr, parent)
+NowAgoControls::NowAgoControls(const NowAgoModels& models, HistoryOps& ops, QWidget* menuParent, QObject* parent)
+    : NowAgoControls(models, ops, menuParent, nullptr, parent)
 {
 }
 
-NowAgoControls::NowAgoControls(Session& session, HistoryOps& ops, NowAgoView& view, QObject* parent)
-    : NowAgoControls(session, ops, nullptr, &view, parent)
+NowAgoControls::NowAgoControls(const NowAgoModels& models, HistoryOps& ops, NowAgoView& view, QObject* parent)
+    : NowAgoControls(models, ops, nullptr, &view, parent)
 {
 }
 
-NowAgoControls::NowAgoControls(Session& session, HistoryOps& ops, QWidget* menuParent, NowAgoView* view,
+NowAgoControls::NowAgoControls(const NowAgoModels& models, HistoryOps& ops, QWidget* menuParent, NowAgoView* view,
                                QObject* parent)
     : QObject(parent)
-    , m_session(session)
+    , m_models(models)
     , m_ops(ops)
     , m_view(view ? *view : *this)
     , m_menuParent(menuParent)
@@ -50,7 +53,7 @@ NowAgoControls::NowAgoControls(Session& session, HistoryOps& ops, QWidget* menuP
 
 void NowAgoControls::popupMenu(const QPoint& globalPos)
 {
-    NestingGuard::Scope scope(m_session.guard);
+    NestingGuard::Scope scope(m_models.guard);
     m_menu->exec(globalPos);
 }
 
@@ -58,7 +61,7 @@ void NowAgoControls::showInfoWindow(const NowAgoInfo& texts)
 {
     InfoWindow window(texts.uptime, texts.count, texts.folder, m_menuParent);
     FocusReturn focusBack;
-    NestingGuard::Scope scope(m_session.guard);
+    NestingGuard::Scope scope(m_models.guard);
     window.exec();
 }
 
@@ -97,38 +100,37 @@ QString NowAgoControls::countText(int count)
 
 NowAgoControls::InfoTexts NowAgoControls::infoTexts() const
 {
-    return InfoTexts{uptimeText(m_session.clock.tickCount()), countText(m_session.history.count()),
+    return InfoTexts{uptimeText(m_models.clock.tickCount()), countText(m_models.history.count()),
                      QDir::toNativeSeparators(QDir::currentPath())};
 }
 
 void NowAgoControls::ShowInfo()
 {
     // The default read: a password manager's secret shows as the empty text.
-    m_session.nowAgo.setNow(m_session.clipboardText());
+    m_models.nowAgo.setNow(m_models.clipboard.textOr());
     const InfoTexts texts = infoTexts();
     m_view.showInfoWindow(texts);
 }
 
 void NowAgoControls::SwapNowAgo()
 {
-    Session& s = m_session;
-    const QString formerNow = s.nowAgo.now();
-    const QString t = s.nowAgo.ago();
-    s.nowAgo.setNow(t);
-    s.nowAgo.setAgo(formerNow);
+    const QString formerNow = m_models.nowAgo.now();
+    const QString t = m_models.nowAgo.ago();
+    m_models.nowAgo.setNow(t);
+    m_models.nowAgo.setAgo(formerNow);
     // LastClip first: our own write must never be recorded as a new text.
-    s.state.LastClip = t;
-    s.clipboard.setText(t);
+    m_models.state.LastClip = t;
+    m_models.clipboard.setText(t);
     // The swap leaves the selected position as it was, even where the entry
     // removed below was the selected one.
-    const int selected = s.history.selected();
-    if (s.history.count() > 1) {
-        s.history.removeAt(1);
+    const int selected = m_models.history.selected();
+    if (m_models.history.count() > 1) {
+        m_models.history.removeAt(1);
     }
-    s.history.insert(0, t);
-    s.history.setSelected(selected);
-    s.nowAgo.retitle();
-    s.UpdateTrayTip(t);
+    m_models.history.insert(0, t);
+    m_models.history.setSelected(selected);
+    m_models.nowAgo.retitle();
+    m_models.tip.UpdateTrayTip(t);
 }
 
 bool NowAgoControls::nowPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& globalPos)
@@ -150,7 +152,7 @@ bool NowAgoControls::pressed(int entry, Qt::MouseButton button, Qt::KeyboardModi
     }
     // The list is made long enough for the entry the press works on: Now puts
     // an empty entry on top of an empty list, Ago appends what entry 1 needs.
-    HistoryList& list = m_session.history;
+    HistoryList& list = m_models.history;
     if (entry == 0) {
         if (list.isEmpty()) {
             list.insert(0, QString());

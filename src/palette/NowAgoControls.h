@@ -4,12 +4,30 @@
 #include <QPoint>
 #include <QString>
 
+class Clipboard;
+class Clock;
+class HistoryList;
 class HistoryOps;
+class NestingGuard;
+class NowAgo;
+class TrayTip;
+struct HistoryState;
 class QAction;
 class QMenu;
 class QPushButton;
 class QWidget;
-class Session;
+
+// The models and services the Now and Ago controls work on.
+struct NowAgoModels
+{
+    NowAgo& nowAgo;
+    HistoryList& history;
+    HistoryState& state;
+    Clipboard& clipboard;
+    Clock& clock;
+    NestingGuard& guard;
+    TrayTip& tip;
+};
 
 // What the info window shows.
 struct NowAgoInfo
@@ -41,9 +59,9 @@ public:
 
     /** `menuParent` carries the pop-up menu and the info window, which these
      *  controls show themselves. */
-    NowAgoControls(Session& session, HistoryOps& ops, QWidget* menuParent, QObject* parent = nullptr);
+    NowAgoControls(const NowAgoModels& models, HistoryOps& ops, QWidget* menuParent, QObject* parent = nullptr);
     /** The same, with `view` showing the info window and the menu (the menu has no parent). */
-    NowAgoControls(Session& session, HistoryOps& ops, NowAgoView& view, QObject* parent = nullptr);
+    NowAgoControls(const NowAgoModels& models, HistoryOps& ops, NowAgoView& view, QObject* parent = nullptr);
     ~NowAgoControls() override;
 
     /** Clicks go to ShowInfo and SwapNowAgo; presses are watched here. */
@@ -72,12 +90,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    NowAgoControls(Session& session, HistoryOps& ops, QWidget* menuParent, NowAgoView* view, QObject* parent);
+    NowAgoControls(const NowAgoModels& models, HistoryOps& ops, QWidget* menuParent, NowAgoView* view, QObject* parent);
     void showInfoWindow(const NowAgoInfo& texts) override;
     void popupMenu(const QPoint& globalPos) override;
     bool pressed(int entry, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
 
-    Session& m_session;
+    NowAgoModels m_models;
     HistoryOps& m_ops;
     NowAgoView& m_view;
     QWidget* m_menuParent = nullptr;

@@ -1,6 +1,6 @@
 #include "palette/PaletteControls.h"
 
-#include "core/Session.h"
+#include "core/Settings.h"
 #include "palette/MainWindow.h"
 #include "platform/NestingGuard.h"
 #include "platform/Tray.h"
@@ -11,13 +11,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-PaletteControls::PaletteControls(Session& session, MainWindow& window, EditorService& editor,
-                                 DateWindowService& dateWindow)
+PaletteControls::PaletteControls(const PaletteModels& models, NestingGuard& guard, Tray& tray, MainWindow& window,
+                                 EditorService& editor, DateWindowService& dateWindow)
     : QObject(&window)
-    , m_session(session)
+    , m_settings(models.settings)
+    , m_guard(guard)
     , m_window(window)
     , m_dateWindow(dateWindow)
-    , m_palette(session, *this, editor)
+    , m_palette(models, *this, editor)
 {
     using hover::Target;
     const std::pair<QWidget*, Target> fixed[] = {
@@ -42,13 +43,13 @@ PaletteControls::PaletteControls(Session& session, MainWindow& window, EditorSer
     }
     connect(&window, &MainWindow::backgroundMouseMoved, this,
             [this] { m_palette.hover(hover::Target::Background); });
-    connect(&session.tray, &Tray::mouseActivity, this, [this] { m_palette.trayActivity(); });
+    connect(&tray, &Tray::mouseActivity, this, [this] { m_palette.trayActivity(); });
     buildMenu();
 }
 
 void PaletteControls::applyMainHeight()
 {
-    m_window.applyHeight(m_session.settings.option2());
+    m_window.applyHeight(m_settings.option2());
 }
 
 void PaletteControls::buildMenu()
@@ -126,6 +127,6 @@ void PaletteControls::popupButtonMenu(const QPoint& globalPos)
 {
     // The date stamp window hosts this menu: it exists, hidden, from its first showing on.
     m_dateWindow.ensureDateWindow();
-    NestingGuard::Scope scope(m_session.guard);
+    NestingGuard::Scope scope(m_guard);
     m_menu->exec(globalPos);
 }

@@ -8,8 +8,9 @@
 #include <QObject>
 
 class MainWindow;
+class NestingGuard;
 class QMenu;
-class Session;
+class Tray;
 
 // Binds the main window's controls to the snippet palette and the hover
 // texts, owns the snippet-button menu, and sets the window's height for the
@@ -18,7 +19,8 @@ class PaletteControls : public QObject, public MainHeightService, private Palett
 {
     Q_OBJECT
 public:
-    PaletteControls(Session& session, MainWindow& window, EditorService& editor, DateWindowService& dateWindow);
+    PaletteControls(const PaletteModels& models, NestingGuard& guard, Tray& tray, MainWindow& window,
+                    EditorService& editor, DateWindowService& dateWindow);
 
     SnippetPalette& palette() { return m_palette; }
     void RefreshButtons() { m_palette.RefreshButtons(); }
@@ -45,7 +47,8 @@ private:
         int index;
     };
 
-    Session& m_session;
+    const Settings& m_settings;
+    NestingGuard& m_guard;
     MainWindow& m_window;
     DateWindowService& m_dateWindow;
     SnippetPalette m_palette;

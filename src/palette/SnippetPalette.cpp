@@ -1,7 +1,8 @@
 #include "palette/SnippetPalette.h"
 
+#include "core/AppState.h"
 #include "core/Services.h"
-#include "core/Session.h"
+#include "core/Settings.h"
 #include "core/Text.h"
 #include "palette/SetButtons.h"
 #include "platform/Clipboard.h"
@@ -19,8 +20,8 @@ Qt::KeyboardModifiers shiftState(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-SnippetPalette::SnippetPalette(Session& session, PaletteView& view, EditorService& editor)
-    : m_session(session)
+SnippetPalette::SnippetPalette(const PaletteModels& models, PaletteView& view, EditorService& editor)
+    : m_models(models)
     , m_view(view)
     , m_editor(editor)
 {
@@ -28,22 +29,22 @@ SnippetPalette::SnippetPalette(Session& session, PaletteView& view, EditorServic
 
 int SnippetPalette::snippetIndex(int button) const
 {
-    return AppState::buttonIndex(button, m_session.state.SetNo);
+    return PaletteState::buttonIndex(button, m_models.state.SetNo);
 }
 
 QString SnippetPalette::snippet(int button) const
 {
     const int n = snippetIndex(button);
-    return n >= 1 && n <= AppState::ButtonCount ? m_session.state.ButtonText.at(n) : QString();
+    return n >= 1 && n <= PaletteState::ButtonCount ? m_models.state.ButtonText.at(n) : QString();
 }
 
 void SnippetPalette::store(int button, const QString& text)
 {
     const int n = snippetIndex(button);
-    if (n < 1 || n > AppState::ButtonCount) {
+    if (n < 1 || n > PaletteState::ButtonCount) {
         return;
     }
-    m_session.state.ButtonText.set(n, text);
+    m_models.state.ButtonText.set(n, text);
     m_view.setCommandCaption(button, text::leftChars(text, CaptionChars));
 }
 
@@ -58,15 +59,15 @@ void SnippetPalette::click(int button)
 {
     // Clearing and setting as one change of owner: the clipboard then holds
     // this text alone, and the watch sees one change.
-    m_session.clipboard.clearAndSetText(snippet(button));
+    m_models.clipboard.clearAndSetText(snippet(button));
 }
 
 bool SnippetPalette::press(int button, Qt::MouseButton mouseButton, Qt::KeyboardModifiers modifiers,
                            const QPoint& globalPos)
 {
-    m_session.state.MenuButton = button;
+    m_models.state.MenuButton = button;
     if (mouseButton == Qt::RightButton) {
-        if (Settings::checked(m_session.settings.Right_CHK)) {
+        if (Settings::checked(m_models.settings.Right_CHK)) {
             click(button);
             m_view.focusCommand(button);
         } else {
@@ -92,7 +93,7 @@ bool SnippetPalette::press(int button, Qt::MouseButton mouseButton, Qt::Keyboard
 void SnippetPalette::registerClipboard(int button)
 {
     // A registration the user asks for may take a password manager's text.
-    const Clipboard::Read read = m_session.clipboard.readText(Clipboard::Secrets::Allow);
+    const Clipboard::Read read = m_models.clipboard.readText(Clipboard::Secrets::Allow);
     if (!read.ok) {
         // An owner that does not answer must not wipe the stored snippet.
         return;
@@ -110,7 +111,7 @@ void SnippetPalette::edit(int button)
 
 void SnippetPalette::mnuCLIP_in()
 {
-    if (const std::optional<int> b = m_session.state.MenuButton) {
+    if (const std::optional<int> b = m_models.state.MenuButton) {
         click(*b);
         m_view.focusCommand(*b);
     }
@@ -118,28 +119,28 @@ void SnippetPalette::mnuCLIP_in()
 
 void SnippetPalette::mnuButton_TOUROKU()
 {
-    if (const std::optional<int> b = m_session.state.MenuButton) {
+    if (const std::optional<int> b = m_models.state.MenuButton) {
         registerClipboard(*b);
     }
 }
 
 void SnippetPalette::mnuBUTTON_clear()
 {
-    if (const std::optional<int> b = m_session.state.MenuButton) {
+    if (const std::optional<int> b = m_models.state.MenuButton) {
         store(*b, QString());
     }
 }
 
 void SnippetPalette::mnuButton_EDIT()
 {
-    if (const std::optional<int> b = m_session.state.MenuButton) {
+    if (const std::optional<int> b = m_models.state.MenuButton) {
         edit(*b);
     }
 }
 
 void SnippetPalette::selectSet(int set)
 {
-    m_session.state.SetNo = set;
+    m_models.state.SetNo = set;
     const int x1 = setbuttons::Left[set - 1];
     m_view.placeLine1(x1, x1 + setbuttons::Width);
     RefreshButtons();
@@ -152,13 +153,13 @@ void SnippetPalette::setClicked(int set)
 
 void SnippetPalette::setHovered(int set)
 {
-    if (m_session.state.HoverSet == set) {
+    if (m_models.state.HoverSet == set) {
         return;
     }
-    m_session.state.HoverSet = set;
+    m_models.state.HoverSet = set;
     m_view.focusSet(set);
     selectSet(set);
-    if (m_session.settings.option2()) {
+    if (m_models.settings.option2()) {
         writeStrip(hover::set(set));
     }
 }
@@ -169,15 +170,15 @@ void SnippetPalette::hover(hover::Target target, int index)
         setHovered(index);
         return;
     }
-    if (!m_session.settings.option2()) {
+    if (!m_models.settings.option2()) {
         return;
     }
-    writeStrip(hover::text(target, index, m_session, m_session.clock.now().date()));
+    writeStrip(hover::text(target, index, m_models.state, m_models.settings, m_models.nowAgo, m_models.clock.now().date()));
 }
 
 void SnippetPalette::trayActivity()
 {
-    if (m_session.settings.option2()) {
+    if (m_models.settings.option2()) {
         writeStrip(QString());
     }
 }

@@ -5,8 +5,22 @@
 #include <QPoint>
 #include <QString>
 
+class Clipboard;
+class Clock;
 class EditorService;
-class Session;
+class NowAgo;
+class Settings;
+struct PaletteState;
+
+// The models and services the palette works on.
+struct PaletteModels
+{
+    PaletteState& state;
+    const Settings& settings;
+    const NowAgo& nowAgo;
+    Clipboard& clipboard;
+    Clock& clock;
+};
 
 // What the snippet palette shows on the main window; the window implements it.
 class PaletteView
@@ -24,11 +38,11 @@ public:
 };
 
 // The snippet buttons, the set buttons, the button menu's commands and the
-// hover strip: the behaviour of the palette, over the session's state.
+// hover strip: the behaviour of the palette, over its models.
 class SnippetPalette
 {
 public:
-    SnippetPalette(Session& session, PaletteView& view, EditorService& editor);
+    SnippetPalette(const PaletteModels& models, PaletteView& view, EditorService& editor);
 
     /** Captions the ten buttons from the current set. */
     void RefreshButtons();
@@ -63,7 +77,7 @@ private:
     void selectSet(int set);
     void writeStrip(const QString& text);
 
-    Session& m_session;
+    PaletteModels m_models;
     PaletteView& m_view;
     EditorService& m_editor;
 };

@@ -29,7 +29,7 @@ protected:
     FakeClipboard& clip = f.fakes.clipboard;
     FakeServices services;
     HistoryOps ops{session.history, session.nowAgo, session.state, session.state, session.clipboard, session.trayTip, session.ask, services};
-    NowAgoControls controls{session, ops, static_cast<NowAgoView&>(*this)};
+    NowAgoControls controls{nowAgoModels(session), ops, static_cast<NowAgoView&>(*this)};
     ClipboardWatch watch{session.clipboard, session.guard, session.state, session.history, session.nowAgo, session.trayTip};
     std::vector<NowAgoControls::InfoTexts> infos;
     std::vector<QString> editorShown;

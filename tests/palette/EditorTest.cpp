@@ -54,7 +54,7 @@ protected:
     WanderingDialogs dialogs;
     Session s{Platform{fakes.clipboard, fakes.clock, fakes.boxes, fakes.tray, fakes.guard, fakes.sound, dialogs, fakes.instance}};
     QWidget owner;
-    EntryEditor editor{s, &owner};
+    EntryEditor editor{s.state, s.guard, s.clock, s.dialogs, s.ask, &owner};
     QTemporaryDir dir;
     QString oldDir = QDir::currentPath();
 
@@ -319,7 +319,7 @@ TEST_F(EditorTest, ExportWritesThePresentTextWithCrLfUnderANameWithoutExtension)
 TEST_F(EditorTest, ExportOfATextCp932CannotHoldIsUtf8WithBom)
 {
     dialogs.answer = dir.filePath(QStringLiteral("emoji.txt"));
-    editor::exportText(s, nullptr, QStringLiteral("😀"));
+    editor::exportText(s.clock, s.dialogs, s.ask, nullptr, QStringLiteral("😀"));
     QFile written(dialogs.answer);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("\xEF\xBB\xBF\xF0\x9F\x98\x80\r\n"));
@@ -330,7 +330,7 @@ TEST_F(EditorTest, CancelWritesNothingAndShowsNothing)
     QTemporaryDir elsewhere;
     dialogs.answer = QString();
     dialogs.wanderTo = elsewhere.path();
-    editor::exportText(s, nullptr, QStringLiteral("text"));
+    editor::exportText(s.clock, s.dialogs, s.ask, nullptr, QStringLiteral("text"));
     EXPECT_EQ(dialogs.calls, 1);
     EXPECT_TRUE(fakes.boxes.shown.empty());
     EXPECT_EQ(QDir::currentPath(), dir.path());
@@ -343,7 +343,7 @@ TEST_F(EditorTest, WriteFailureShowsTheMessageOnceAndRestoresTheDirectory)
     dialogs.answer = elsewhere.filePath(QStringLiteral("no/such/folder/x.txt"));
     dialogs.wanderTo = elsewhere.path();
     fakes.boxes.answers = {MessageBoxes::Ok};
-    editor::exportText(s, nullptr, QStringLiteral("text"));
+    editor::exportText(s.clock, s.dialogs, s.ask, nullptr, QStringLiteral("text"));
     ASSERT_EQ(fakes.boxes.shown.size(), 1u);
     EXPECT_EQ(fakes.boxes.shown[0].text, QStringLiteral("何らかのエラーで保存に失敗しました（泣）ごめんね．．．"));
     EXPECT_EQ(fakes.boxes.shown[0].style, 16);
@@ -395,7 +395,7 @@ TEST_F(EditorTest, AnExportCutByAFileSizeLimitIsReportedAndKeepsTheOldFile)
     fakes.boxes.answers = {MessageBoxes::Ok};
     {
         FileSizeCap cap(4096);
-        editor::exportText(s, nullptr, QString(5000, QLatin1Char('x')));
+        editor::exportText(s.clock, s.dialogs, s.ask, nullptr, QString(5000, QLatin1Char('x')));
     }
     ASSERT_EQ(fakes.boxes.shown.size(), 1u);
     EXPECT_EQ(fakes.boxes.shown.front().text, QString::fromUtf16(editor::SaveFailedMessage));
@@ -408,7 +408,7 @@ TEST_F(EditorTest, ShiftLeftOnASnippetThroughTheRealEditor)
 {
     MainWindow window;
     FakeServices services;
-    auto* controls = new PaletteControls(s, window, *new EntryEditor(s, &window), services);
+    auto* controls = new PaletteControls(paletteModels(s), s.guard, s.tray, window, *newEntryEditor(s, &window), services);
     s.state.SetNo = 1;
     s.state.ButtonText.set(4, QStringLiteral("old"));
     controls->RefreshButtons();

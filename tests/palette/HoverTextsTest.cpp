@@ -68,7 +68,7 @@ protected:
 TEST_P(HoverText, ReadsCharacterForCharacter)
 {
     const Case& c = GetParam();
-    EXPECT_EQ(hover::text(c.target, c.index, fs.session, c.today), QString::fromUtf16(c.expected));
+    EXPECT_EQ(hover::text(c.target, c.index, fs.session.state, fs.session.settings, fs.session.nowAgo, c.today), QString::fromUtf16(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(HoverTexts, HoverText, ::testing::ValuesIn(cases),
@@ -81,14 +81,14 @@ TEST(HoverTexts, CommandDescribesTheEntryOfTheCurrentSet)
     s.state.ButtonText.set(3, QStringLiteral("一組目"));
     s.state.ButtonText.set(23, QStringLiteral("三組目"));
     s.state.SetNo = 3;
-    EXPECT_EQ(hover::text(Target::Command, 3, s, nov14), QStringLiteral("3】 3文字 ：三組目"));
+    EXPECT_EQ(hover::text(Target::Command, 3, s.state, s.settings, s.nowAgo, nov14), QStringLiteral("3】 3文字 ：三組目"));
 }
 
 TEST(HoverTexts, ItiranShowsTheLimitTextAsTheSettingsHoldIt)
 {
     FakeSession fs;
     fs.session.settings.rireki_MAX = QStringLiteral("7");
-    EXPECT_EQ(hover::text(Target::Itiran, 0, fs.session, nov14), QStringLiteral("過去 7　回分のクリップ履歴を表示します。"));
+    EXPECT_EQ(hover::text(Target::Itiran, 0, fs.session.state, fs.session.settings, fs.session.nowAgo, nov14), QStringLiteral("過去 7　回分のクリップ履歴を表示します。"));
 }
 
 } // namespace

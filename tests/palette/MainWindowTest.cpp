@@ -162,7 +162,7 @@ TEST(MainWindow, ApplyMainHeightHookFollowsTheDisplayChoice)
     FakeSession fs;
     FakeServices services;
     MainWindow window;
-    auto* controls = new PaletteControls(fs.session, window, services, services);
+    auto* controls = new PaletteControls(paletteModels(fs.session), fs.session.guard, fs.session.tray, window, services, services);
     MainHeightService& mainHeight = *controls;
     fs.session.settings.Option1 = true;
     mainHeight.applyMainHeight();

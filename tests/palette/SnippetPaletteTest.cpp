@@ -24,7 +24,7 @@ protected:
     FakeClipboard& clip = fs.fakes.clipboard;
     MainWindow window;
     FakeServices services;
-    PaletteControls* controls = new PaletteControls(s, window, services, services);
+    PaletteControls* controls = new PaletteControls(paletteModels(s), s.guard, s.tray, window, services, services);
 
     // What the editor was shown and what it answers.
     QStringList edited;
