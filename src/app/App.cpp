@@ -110,7 +110,7 @@ void App::buildSettings()
 SettingsDialog* App::f_SETTEI()
 {
     // Built at its first use, not before the tray icon: it only shows the options
-    // the session holds, and its controls are what loads the font database.
+    // as they stand, and its controls are what loads the font database.
     if (!m_settings) {
         m_settings = new SettingsDialog(m_session.settings, m_session.state, m_session.history, m_session.guard,
                                         m_session.ask, *m_palette, m_main);
@@ -121,7 +121,7 @@ SettingsDialog* App::f_SETTEI()
 AlarmDialog* App::al_Form()
 {
     // Built at its first use, as the settings dialog is: it shows the alarm rows
-    // the session holds.
+    // as they stand.
     if (!m_alarmDialog) {
         m_alarmDialog = new AlarmDialog(m_session.state, m_session.alarm, m_session.clock, m_session.guard,
                                         m_session.dialogs, m_session.ask, *m_alarmClock, m_main);
@@ -190,7 +190,7 @@ void App::StartUp()
     m_palette->RefreshButtons();
 
     // A failed read at start-up gives the empty text.
-    const QString first = s.clipboardText();
+    const QString first = s.clipboard.textOr();
     s.history.insert(0, first);
     s.nowAgo.setNow(first);
     // The stored records and the new top entry would otherwise grow the
@@ -205,7 +205,7 @@ void App::StartUp()
     }
     // A failed read keeps the text just read: an empty Now and LastClip would
     // record that text a second time at the first pass.
-    const QString current = s.clipboardText(first);
+    const QString current = s.clipboard.textOr(first);
     s.nowAgo.ShiftNowAgo(current);
 
     st.TrayTip = QStringLiteral("Nurevo Ver.") + st.VersionText;

@@ -2,7 +2,7 @@
 
 #include "core/ClipboardWatch.h"
 #include "core/Exits.h"
-#include "core/Session.h"
+#include "app/Session.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Session.h"
+#include "app/Session.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBoxes.h"

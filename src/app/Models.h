@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Session.h"
+#include "app/Session.h"
 #include "files/Stored.h"
 #include "palette/EntryEditor.h"
 #include "palette/NowAgoControls.h"

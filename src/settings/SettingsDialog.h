@@ -34,7 +34,7 @@ public:
     SettingsDialog(Settings& settings, HistoryState& state, HistoryList& history, NestingGuard& guard, Ask& ask,
                    MainHeightService& mainHeight, QWidget* parent = nullptr);
 
-    /** Shows the options as the session holds them now. */
+    /** Shows the options as they stand now. */
     void showModel();
     /** Shows the dialog modally until the check lets it hide. */
     void showModal();

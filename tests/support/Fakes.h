@@ -2,7 +2,7 @@
 
 #include "core/Services.h"
 #include "app/Models.h"
-#include "core/Session.h"
+#include "app/Session.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"

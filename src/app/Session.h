@@ -32,7 +32,9 @@ struct Platform
     InstanceLock& instance;
 };
 
-// The program-wide state, the models shown by the windows, and the platform.
+// What the composition root holds for a run: the program-wide state, the
+// models shown by the windows, the services made over them, and the platform.
+// Units never take it whole: the root hands each one the parts it uses.
 class Session
 {
 public:
@@ -53,15 +55,4 @@ public:
     NestingGuard& guard;
     Sound& sound;
     FileDialogs& dialogs;
-
-    /** Ago := Now, Now := `clipboardText`, then the title rule. The caller
-     *  reads the clipboard once and passes what it read. */
-    void ShiftNowAgo(const QString& clipboardText);
-    /** The first 20 characters of `text` become the tray tip, unless the
-     *  user asked to leave the tip alone. */
-    void UpdateTrayTip(const QString& text);
-    /** A message box whose answer is also stored in `Answer`. */
-    int messageBox(const QString& text, int style, const QString& title = QString());
-    /** Reads the clipboard text; a failed or withheld read gives `fallback`. */
-    QString clipboardText(const QString& fallback = QString());
 };
