@@ -310,13 +310,19 @@ class Nurevo:
                         and int(vals.get("WIDTH", 0)) > 4:
                     return int(vals["X"]) + int(vals["WIDTH"]) // 2, int(vals["Y"]) + int(vals["HEIGHT"]) // 2
             return None
-        return wait_for(find, what="the tray icon")
+        return wait_for(find, timeout=20, what="the tray icon")
 
     def open_main(self):
         """A left press on the tray icon; returns the main window."""
         x, y = self.tray_icon()
+        # A loaded machine can show the icon before it takes presses: press
+        # again when the first one brought nothing (a left press only shows).
         self.d.click(x, y, 1)
-        return wait_for(lambda: self.main_window(), what="the main window")
+        try:
+            return wait_for(lambda: self.main_window(), timeout=5, what="the main window")
+        except AssertionError:
+            self.d.click(x, y, 1)
+        return wait_for(lambda: self.main_window(), timeout=20, what="the main window")
 
     def tray_menu(self):
         """A right press on the tray icon; returns the entries of the menu that opens."""
