@@ -1,0 +1,304 @@
+#include "history/HistorySearch.h"
+
+#include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <functional>
+
+namespace {
+
+// Katakana to hiragana, as ICU's transliterator maps them: the letters
+// U+30A1..U+30F6 and the iteration marks one block down; ヷヸヹヺ, which have no
+// hiragana of their own, as the hiragana letter and the voiced mark.
+QString kataToHira(const QString& text)
+{
+    QString out;
+    const QChar* begin = text.constData();
+    const qsizetype n = text.size();
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = begin[i].unicode();
+        if (c < 0x30A1 || c > 0x30FE) {
+            continue;
+        }
+        char16_t mapped = 0;
+        char16_t base = 0;
+        if (c <= 0x30F6) {
+            mapped = char16_t(c - 0x60);
+        } else if (c >= 0x30F7 && c <= 0x30FA) {
+            static const char16_t wa[] = {0x308F, 0x3090, 0x3091, 0x3092};
+            base = wa[c - 0x30F7];
+        } else if (c == 0x30FD || c == 0x30FE) {
+            mapped = char16_t(c - 0x60);
+        } else {
+            continue; // ・ and ー stay
+        }
+        if (out.isNull()) {
+            out.reserve(n + 16);
+        }
+        out.append(begin + copied, i - copied);
+        if (mapped) {
+            out.append(QChar(mapped));
+        } else {
+            out.append(QChar(base));
+            out.append(QChar(char16_t(0x3099)));
+        }
+        copied = i + 1;
+    }
+    if (out.isNull()) {
+        return text; // shared, no copy
+    }
+    out.append(begin + copied, n - copied);
+    return out;
+}
+
+// The characters most texts consist of, with their folded form: ASCII, the
+// ideographic space, Japanese punctuation, kana, the common ideographs and the
+// full-width ASCII forms. NFKC maps each of them on its own, as below, as long
+// as no combining mark follows; 0 for any other character.
+QString kataToHira(const QString& text);
+
+// Half-width katakana and punctuation U+FF61..U+FF9D, folded one by one; the
+// two sound marks after them compose and take the normalizing path.
+struct HalfWidth
+{
+    char16_t folded[0xFF9E - 0xFF61] = {};
+    HalfWidth()
+    {
+        for (char16_t c = 0xFF61; c < 0xFF9E; ++c) {
+            const QString n = kataToHira(QString(QChar(c)).normalized(QString::NormalizationForm_KC));
+            folded[c - 0xFF61] = n.size() == 1 ? n.at(0).unicode() : 0;
+        }
+    }
+};
+
+inline char16_t quickFold(char16_t c)
+{
+    if (c < 0x80) {
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + 0x20) : c;
+    }
+    if (c >= 0x4E00 && c <= 0x9FFF) {
+        return c;
+    }
+    if (c >= 0x3041 && c <= 0x3096) {
+        return c;
+    }
+    if (c >= 0x30A1 && c <= 0x30F6) {
+        return char16_t(c - 0x60);
+    }
+    if (c >= 0xFF01 && c <= 0xFF5E) {
+        const char16_t a = char16_t(c - 0xFEE0);
+        return (a >= u'A' && a <= u'Z') ? char16_t(a + 0x20) : a;
+    }
+    if (c >= 0xFF61 && c < 0xFF9E) {
+        static const HalfWidth halfWidth;
+        return halfWidth.folded[c - 0xFF61];
+    }
+    switch (c) {
+    case 0x3000:
+        return u' ';
+    case 0x3001: case 0x3002: case 0x3003: case 0x3005: case 0x3006: case 0x3007: case 0x3008: case 0x3009:
+    case 0x300A: case 0x300B: case 0x300C: case 0x300D: case 0x300E: case 0x300F: case 0x3010: case 0x3011:
+    case 0x309D: case 0x309E: case 0x30FB: case 0x30FC:
+        return c;
+    case 0x30FD: case 0x30FE:
+        return char16_t(c - 0x60);
+    default:
+        return 0;
+    }
+}
+
+// Looks for the needle's first character with the vectorised search of a
+// single character, then compares the rest there.
+bool holds(QStringView hay, QStringView needle)
+{
+    const QChar first = needle.front();
+    const QStringView rest = needle.mid(1);
+    const qsizetype last = hay.size() - needle.size();
+    qsizetype at = 0;
+    while (at <= last) {
+        at = hay.indexOf(first, at);
+        if (at < 0 || at > last) {
+            return false;
+        }
+        if (hay.mid(at + 1, rest.size()) == rest) {
+            return true;
+        }
+        ++at;
+    }
+    return false;
+}
+
+// Above this many characters in all, a search spreads over the processor's cores.
+constexpr qsizetype ParallelFrom = 1 << 20;
+
+} // namespace
+
+namespace search {
+
+QString foldByNormalization(const QString& text)
+{
+    return kataToHira(text.normalized(QString::NormalizationForm_KC)).toCaseFolded();
+}
+
+QString fold(const QString& text)
+{
+    // Line by line: a line break is a character nothing composes with, so the
+    // lines fold independently, and a line of common characters needs no
+    // normalization pass (which costs a quarter of a second a megabyte).
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    QString out;
+    char16_t* w = nullptr;
+    qsizetype written = 0;
+    bool changed = false;
+    qsizetype line = 0;
+    while (line < n) {
+        qsizetype end = line;
+        bool quick = true;
+        while (end < n) {
+            const char16_t c = p[end++];
+            if (c == u'\n' || c == u'\r') {
+                break;
+            }
+            if (quick && c >= 0x80 && !quickFold(c)) {
+                quick = false;
+            }
+        }
+        if (quick) {
+            for (qsizetype i = line; i < end; ++i) {
+                const char16_t f = quickFold(p[i]);
+                if (f != p[i] && !changed) {
+                    changed = true;
+                    out.resize(n);
+                    w = reinterpret_cast<char16_t*>(out.data());
+                    std::copy(p, p + i, w);
+                    written = i;
+                }
+                if (changed) {
+                    w[written++] = f;
+                }
+            }
+        } else {
+            const QString folded = foldByNormalization(QString(text.constData() + line, end - line));
+            if (!changed) {
+                changed = true;
+                out.resize(n);
+                w = reinterpret_cast<char16_t*>(out.data());
+                std::copy(p, p + line, w);
+                written = line;
+            }
+            if (written + folded.size() > out.size()) {
+                out.resize(written + folded.size() + (n - end));
+                w = reinterpret_cast<char16_t*>(out.data());
+            }
+            std::copy(reinterpret_cast<const char16_t*>(folded.constData()),
+                      reinterpret_cast<const char16_t*>(folded.constData()) + folded.size(), w + written);
+            written += folded.size();
+        }
+        line = end;
+    }
+    if (!changed) {
+        return text; // shared: an unchanged entry costs no memory
+    }
+    out.truncate(written);
+    return out;
+}
+
+} // namespace search
+
+void HistorySearch::refresh(const QStringList& entries)
+{
+    // The text data identifies an entry: a cached copy holds a reference, so
+    // that data cannot change or be reused while it is cached.
+    QHash<const QChar*, qsizetype> known;
+    known.reserve(m_cache.size());
+    for (qsizetype i = 0; i < m_cache.size(); ++i) {
+        known.insert(m_cache.at(i).original.constData(), i);
+    }
+    QList<Folded> next(entries.size());
+    QList<qsizetype> missing;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString& e = entries.at(i);
+        const auto it = known.constFind(e.constData());
+        if (it != known.constEnd() && m_cache.at(*it).original.size() == e.size()) {
+            next[i] = m_cache.at(*it);
+        } else {
+            next[i].original = e;
+            missing.append(i);
+        }
+    }
+    if (!missing.isEmpty()) {
+        QtConcurrent::blockingMap(missing, [&next](qsizetype i) { next[i].folded = search::fold(next[i].original); });
+    }
+    m_cache = std::move(next);
+}
+
+QList<int> HistorySearch::find(const QStringList& entries, const QString& query)
+{
+    QList<int> all;
+    if (query.isEmpty()) {
+        all.reserve(entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            all.append(i);
+        }
+        return all;
+    }
+    const bool sameEntries = m_cache.size() == entries.size() && [&] {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (m_cache.at(i).original.constData() != entries.at(i).constData() ||
+                m_cache.at(i).original.size() != entries.at(i).size()) {
+                return false;
+            }
+        }
+        return true;
+    }();
+    if (!sameEntries) {
+        refresh(entries);
+    }
+    const QString needle = search::fold(query);
+    // Typing on narrows the last result: only its entries can hold the longer text.
+    QList<int> candidates;
+    if (sameEntries && !m_lastQuery.isEmpty() && needle.contains(m_lastQuery)) {
+        candidates = m_lastFound;
+    } else {
+        candidates.reserve(entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            candidates.append(i);
+        }
+    }
+    qsizetype total = 0;
+    for (int i : candidates) {
+        total += m_cache.at(i).folded.size();
+    }
+    QList<char> hit(candidates.size(), 0);
+    auto test = [&](qsizetype k) { hit[k] = holds(m_cache.at(candidates.at(k)).folded, needle) ? 1 : 0; };
+    if (total >= ParallelFrom && candidates.size() > 1) {
+        QList<qsizetype> ks(candidates.size());
+        for (qsizetype k = 0; k < ks.size(); ++k) {
+            ks[k] = k;
+        }
+        QtConcurrent::blockingMap(ks, test);
+    } else {
+        for (qsizetype k = 0; k < candidates.size(); ++k) {
+            test(k);
+        }
+    }
+    QList<int> found;
+    for (qsizetype k = 0; k < candidates.size(); ++k) {
+        if (hit.at(k)) {
+            found.append(candidates.at(k));
+        }
+    }
+    m_lastQuery = needle;
+    m_lastFound = found;
+    return found;
+}
+
+void HistorySearch::release()
+{
+    m_cache.clear();
+    m_cache.squeeze();
+    m_lastQuery.clear();
+    m_lastFound.clear();
+}
