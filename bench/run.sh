@@ -12,6 +12,8 @@ for b in "$build"/bench/*_bench; do
   echo "== $(basename "$b")"
   QT_QPA_PLATFORM=offscreen "$b" --benchmark_min_time=0.2
 done
+echo "== keyboard"
+NUREVO_BUILD="$build" /usr/bin/python3 bench/keyboard_bench.py
 echo "== whole process"
 NUREVO_BUILD="$build" /usr/bin/python3 bench/peer_bench.py
 echo "== whole process on Wayland (headless sway)"

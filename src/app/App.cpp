@@ -7,6 +7,7 @@
 #include "app/DateStamp.h"
 #include "app/EndButtonPress.h"
 #include "app/Models.h"
+#include "app/KeyboardAccess.h"
 #include "core/Text.h"
 #include "history/HistoryOps.h"
 #include "history/HistoryWindow.h"
@@ -15,6 +16,7 @@
 #include "palette/NowAgoControls.h"
 #include "palette/PaletteControls.h"
 #include "platform/Clipboard.h"
+#include "platform/DesktopKeyboard.h"
 #include "platform/NestingGuard.h"
 #include "platform/TopMost.h"
 #include "platform/Tray.h"
@@ -63,6 +65,7 @@ App::App(const Platform& platform, QObject* parent)
     // Created hidden before: the files fill the list and place the window before it is first shown.
     m_dataStore = new DataStore(storedModels(s), s.boxes, *m_main, *m_historyWindow, *m_palette, this);
     buildExits();
+    buildKeyboard();
     buildTrayMenu();
     s.tray.setMenu(m_mnuTray);
 }
@@ -152,6 +155,17 @@ void App::buildExits()
     connect(m_main, &MainWindow::closeBoxPressed, m_exits, &Exits::closeBoxPressed);
 }
 
+void App::buildKeyboard()
+{
+    m_keyboard = new KeyboardAccess(*this, createGlobalHotkey(), createPasteBack());
+    // 「ボタンに登録…」 stored a history entry on a button of the set shown now.
+    connect(m_historyOps, &HistoryOps::snippetStored, m_palette, [this](int set) {
+        if (set == m_session.state.SetNo) {
+            m_palette->RefreshButtons();
+        }
+    });
+}
+
 void App::buildTrayMenu()
 {
     m_mnuTray->setObjectName(QStringLiteral("mnuTray"));
@@ -165,6 +179,7 @@ void App::buildTrayMenu()
     entry("mnuOPEN", QStringLiteral("開く  （&Q)"), [this] { m_main->show(); });
     entry("mnuITIRAN", QStringLiteral("過去の履歴を表示(&R)"), [this] { m_historyOps->ToggleHistory(); });
     separator("mnuLINE3");
+    entry("mnuKAKUCHO", QStringLiteral("拡張設定(&K)"), [this] { m_keyboard->showExtraSettings(); });
     entry("mnuEND", QStringLiteral("常駐解除 (&Z)"), [this] { m_exits->SaveAllAndEnd(Exits::Origin::User); });
     entry("mnuSET", QStringLiteral("設定　(&W)"), [this] { f_SETTEI()->showModal(); });
     separator("mnuLINE1");
@@ -215,6 +230,7 @@ void App::StartUp()
     st.LastClip = current;
     m_watch.start();
     m_dataStore->resident();
+    m_keyboard->grabHotkey();
 }
 
 void App::trayLeftPressed()

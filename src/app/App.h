@@ -15,6 +15,7 @@ class EntryEditor;
 class HelpOwner;
 class HistoryOps;
 class HistoryWindow;
+class KeyboardAccess;
 class MainWindow;
 class NowAgoControls;
 class PaletteControls;
@@ -53,6 +54,7 @@ public:
     SettingsDialog* f_SETTEI();
     AlarmDialog* al_Form();
     AlarmNotification* f_Alarm() const { return m_notification; }
+    KeyboardAccess& keyboard() { return *m_keyboard; }
 
     /** A left press on the tray icon: the main window shown, on top when asked. */
     void trayLeftPressed();
@@ -71,6 +73,7 @@ private:
     void buildSettings();
     void buildAlarm();
     void buildExits();
+    void buildKeyboard();
     void buildTrayMenu();
 
     // What the exits do to the running program.
@@ -97,5 +100,6 @@ private:
     AlarmDialog* m_alarmDialog = nullptr;
     DataStore* m_dataStore = nullptr;
     Exits* m_exits = nullptr;
+    KeyboardAccess* m_keyboard = nullptr;
     QMenu* m_mnuTray = nullptr;
 };

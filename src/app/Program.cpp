@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/DesktopPlatform.h"
+#include "app/KeyboardAccess.h"
 #include "core/Exits.h"
 #include "platform/Fonts.h"
 #include "platform/SignalBridge.h"
@@ -14,6 +15,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QTimer>
 
 #include <csignal>
 
@@ -42,9 +44,11 @@ int runProgram(QApplication& application)
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
                      [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
 
+    // `nurevo --popup`: what a desktop's own shortcut runs to bring up the palette.
+    const bool popup = QCoreApplication::arguments().contains(QStringLiteral("--popup"));
     SingleInstance instance(QDir::currentPath());
     if (!instance.acquire()) {
-        if (instance.wakeRunning()) {
+        if (instance.wakeRunning(popup ? SingleInstance::Request::Popup : SingleInstance::Request::Show)) {
             return 0;
         }
         // Running on this folder, but out of reach: from another runtime folder or
@@ -70,6 +74,11 @@ int runProgram(QApplication& application)
     // Queued: the session manager gets its answer before the process ends.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, exits,
                      [exits] { exits->SaveAllAndEnd(Exits::Origin::Outside); }, Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::popupRequested, &app.keyboard(), &KeyboardAccess::popup);
     app.StartUp();
+    if (popup) {
+        // Not resident before: the palette comes up as the key asked, once start-up is done.
+        QTimer::singleShot(0, &app.keyboard(), &KeyboardAccess::popup);
+    }
     return QApplication::exec();
 }

@@ -2,29 +2,72 @@
 
 #include "core/HistoryList.h"
 
+#include <algorithm>
+
 HistoryModel::HistoryModel(HistoryList& list, QObject* parent)
     : QAbstractListModel(parent)
     , m_list(list)
 {
     // The list says only that something changed; a reset of at most a hundred
     // rows is cheap, as the rows are read lazily.
-    connect(&m_list, &HistoryList::changed, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
+    connect(&m_list, &HistoryList::changed, this, &HistoryModel::refilter);
+}
+
+void HistoryModel::refilter()
+{
+    beginResetModel();
+    if (searching()) {
+        m_rows = m_search.find(m_list.items(), m_query);
+    }
+    endResetModel();
+}
+
+void HistoryModel::setQuery(const QString& query)
+{
+    if (query == m_query) {
+        return;
+    }
+    m_query = query;
+    refilter();
+}
+
+void HistoryModel::endSearch()
+{
+    m_query.clear();
+    m_rows.clear();
+    m_search.release();
+    refilter();
+}
+
+int HistoryModel::realRow(int row) const
+{
+    if (row < 0 || row >= rowCount()) {
+        return -1;
+    }
+    return searching() ? m_rows.at(row) : row;
+}
+
+int HistoryModel::shownRow(int position) const
+{
+    if (!searching()) {
+        return position >= 0 && position < m_list.count() ? position : -1;
+    }
+    const auto it = std::lower_bound(m_rows.cbegin(), m_rows.cend(), position);
+    return it != m_rows.cend() && *it == position ? int(it - m_rows.cbegin()) : -1;
 }
 
 int HistoryModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_list.count();
+    return parent.isValid() ? 0 : (searching() ? int(m_rows.size()) : m_list.count());
 }
 
 QVariant HistoryModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_list.count()) {
+    const int position = realRow(index.row());
+    if (role != Qt::DisplayRole || !index.isValid() || position < 0 || position >= m_list.count()) {
         return QVariant();
     }
-    return displayLine(m_list.at(index.row()));
+    return displayLine(m_list.at(position));
 }
 
 namespace {

@@ -49,6 +49,16 @@ void HistoryOps::updateStatus()
     Q_EMIT statusChanged(m_status);
 }
 
+void HistoryOps::HistoryToButton(int set, int button)
+{
+    const int i = m_history.selected();
+    if (i < 0 || i >= m_history.count() || set < 1 || set > 4 || button < 1 || button > 10) {
+        return;
+    }
+    m_palette.ButtonText.set(PaletteState::buttonIndex(button, set), m_history.at(i));
+    Q_EMIT snippetStored(set);
+}
+
 void HistoryOps::ToggleHistory()
 {
     m_history.setSelected(0);

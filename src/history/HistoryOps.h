@@ -31,6 +31,9 @@ public:
     /** Shift held, and neither Ctrl nor Alt: the presses that edit or clear. */
     static bool shiftAlone(Qt::KeyboardModifiers modifiers);
 
+    /** The snippets and the set shown, for the chooser of 「ボタンに登録…」. */
+    const PaletteState& palette() const { return m_palette; }
+
     /** The status label's text, as last set by `updateStatus`. */
     const QString& status() const { return m_status; }
     void updateStatus();
@@ -47,9 +50,14 @@ public:
     void HistoryClearAll();
     /** Hides the window; it keeps its entries, place and size. */
     void CloseHistory() override;
+    /** Stores the selected entry on snippet button `button` of set `set`, as
+     *  Ctrl+left on the button stores the clipboard text. */
+    void HistoryToButton(int set, int button);
 
 Q_SIGNALS:
     void statusChanged(const QString& text);
+    /** A snippet of set `set` was replaced. */
+    void snippetStored(int set);
     /** The window is to be shown (true) or hidden (false). */
     void visibilityRequested(bool shown);
 

@@ -1,6 +1,9 @@
 #include "history/HistoryWindow.h"
 
 #include "core/HistoryList.h"
+#include "core/AppState.h"
+#include "core/Text.h"
+#include "history/ButtonChooser.h"
 #include "history/HistoryModel.h"
 #include "history/HistoryOps.h"
 #include "platform/Fonts.h"
@@ -11,11 +14,14 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <functional>
 
@@ -32,8 +38,39 @@ public:
 
     std::function<void(Qt::MouseButton button, const QPoint& globalPos)> pressed;
     std::function<void()> shiftLeftPressed;
+    std::function<void(const QString& text)> typed;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // A character typed on the list starts a search with it; keys that
+        // move or act (arrows, Enter, Esc) keep their meaning.
+        if (event->matches(QKeySequence::Find)) {
+            typed(QString());
+            event->accept();
+            return;
+        }
+        const QString text = event->text();
+        const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && !text.isEmpty() && text.at(0).isPrint() && text.at(0) != QLatin1Char(' ')) {
+            typed(text);
+            event->accept();
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        // Japanese typed through an input method arrives as committed text.
+        if (!event->commitString().isEmpty()) {
+            typed(event->commitString());
+            event->accept();
+            return;
+        }
+        QListView::inputMethodEvent(event);
+    }
+
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && HistoryOps::shiftAlone(event->modifiers())) {
@@ -95,7 +132,7 @@ HistoryWindow::HistoryWindow(HistoryList& history, NestingGuard& guard, HistoryO
     auto* view = new HistoryListView(this);
     List1 = view;
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setGeometry(twips::rect(0, 420, 1935, 2760));
+    List1->setGeometry(twips::rect(0, ListTop, 1935, 2760));
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One line per entry, all of one height: the view never measures a text.
@@ -106,6 +143,18 @@ HistoryWindow::HistoryWindow(HistoryList& history, NestingGuard& guard, HistoryO
     List1->setContextMenuPolicy(Qt::PreventContextMenu);
     m_model = new HistoryModel(m_history, this);
     List1->setModel(m_model);
+    List1->setAttribute(Qt::WA_InputMethodEnabled);
+
+    txt_KENSAKU = new QLineEdit(this);
+    txt_KENSAKU->setObjectName(QStringLiteral("txt_KENSAKU"));
+    txt_KENSAKU->setPlaceholderText(QStringLiteral("履歴を検索"));
+    txt_KENSAKU->setClearButtonEnabled(true);
+    txt_KENSAKU->setGeometry(twips::rect(0, ListTop, 1935, SearchHeight));
+    txt_KENSAKU->installEventFilter(this);
+    txt_KENSAKU->hide();
+    connect(txt_KENSAKU, &QLineEdit::textChanged, this, &HistoryWindow::searchChanged);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] { openSearch(); });
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -119,6 +168,7 @@ HistoryWindow::HistoryWindow(HistoryList& history, NestingGuard& guard, HistoryO
     connect(Command3, &QPushButton::clicked, &m_ops, &HistoryOps::HistoryDelete);
     connect(List1, &QListView::doubleClicked, &m_ops, &HistoryOps::HistoryToClipboard);
     view->pressed = [this](Qt::MouseButton b, const QPoint& pos) { listPressed(b, pos); };
+    view->typed = [this](const QString& text) { openSearch(text); };
     view->shiftLeftPressed = [this] {
         m_ops.updateStatus();
         m_ops.HistoryEdit();
@@ -131,14 +181,16 @@ HistoryWindow::HistoryWindow(HistoryList& history, NestingGuard& guard, HistoryO
             return;
         }
         const QModelIndexList rows = List1->selectionModel()->selectedRows();
-        m_history.setSelected(rows.isEmpty() ? -1 : rows.first().row());
+        m_history.setSelected(rows.isEmpty() ? -1 : m_model->realRow(rows.first().row()));
     });
-    connect(&m_history, &HistoryList::selectionChanged, this, &HistoryWindow::showSelection);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &HistoryWindow::showSelection);
+    connect(&m_history, &HistoryList::selectionChanged, this, &HistoryWindow::keepSelectionShown);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &HistoryWindow::keepSelectionShown);
 
     setMinimumSize(twips::toPx(MinOuterWidth - twips::FrameWidth), twips::toPx(MinOuterHeight - twips::FrameHeight));
     resize(twips::toPx(ClientWidth), twips::toPx(ClientHeight));
     move(twips::toPx(DesignLeft), twips::toPx(DesignTop));
+    // The list has the focus when the window opens, so typing searches at once.
+    List1->setFocus();
     showSelection();
 }
 
@@ -162,6 +214,100 @@ void HistoryWindow::buildMenu()
     item("mnuALL_Del", QStringLiteral("全て削除(&Z)"), &HistoryOps::HistoryClearAll);
     separator("mnuBlank1");
     item("mnuEDIT", QStringLiteral("編集(&E)"), &HistoryOps::HistoryEdit);
+    QAction* toButton = mnuLIST_BOX->addAction(QStringLiteral("ボタンに登録…"));
+    toButton->setObjectName(QStringLiteral("mnuTOUROKU"));
+    connect(toButton, &QAction::triggered, this, &HistoryWindow::chooseButton);
+}
+
+void HistoryWindow::chooseButton()
+{
+    const int i = m_history.selected();
+    if (i < 0 || i >= m_history.count()) {
+        return;
+    }
+    std::array<std::array<QString, 10>, 4> captions;
+    for (int set = 1; set <= 4; ++set) {
+        for (int b = 1; b <= 10; ++b) {
+            captions[size_t(set - 1)][size_t(b - 1)] =
+                text::leftChars(m_ops.palette().ButtonText[PaletteState::buttonIndex(b, set)], 8);
+        }
+    }
+    ButtonChooser chooser(captions, m_ops.palette().SetNo, this);
+    int result = QDialog::Rejected;
+    {
+        NestingGuard::Scope scope(m_guard);
+        result = chooser.exec();
+    }
+    if (result == QDialog::Accepted) {
+        m_ops.HistoryToButton(chooser.set(), chooser.button());
+    }
+}
+
+void HistoryWindow::openSearch(const QString& text)
+{
+    if (txt_KENSAKU->isHidden()) {
+        txt_KENSAKU->show();
+        List1->move(List1->x(), twips::toPx(ListTop + SearchHeight + 30));
+        applyResizeRule();
+    }
+    txt_KENSAKU->setFocus();
+    if (!text.isEmpty()) {
+        txt_KENSAKU->insert(text);
+    }
+}
+
+void HistoryWindow::closeSearch()
+{
+    if (txt_KENSAKU->isHidden()) {
+        return;
+    }
+    const bool hadFocus = txt_KENSAKU->hasFocus();
+    txt_KENSAKU->hide();
+    txt_KENSAKU->clear();
+    m_model->endSearch();
+    List1->move(List1->x(), twips::toPx(ListTop));
+    applyResizeRule();
+    if (hadFocus) {
+        List1->setFocus();
+    }
+}
+
+void HistoryWindow::searchChanged()
+{
+    m_model->setQuery(txt_KENSAKU->text());
+}
+
+void HistoryWindow::keepSelectionShown()
+{
+    // Every command works on the entry the user sees selected: when the
+    // search hides the selected entry, the next one shown (else the last
+    // one shown) is selected instead.
+    HistoryList& list = m_history;
+    const int rows = m_model->rowCount();
+    if (m_model->searching() && list.selected() >= 0 && m_model->shownRow(list.selected()) < 0) {
+        int next = -1;
+        for (int r = 0; r < rows; ++r) {
+            if (m_model->realRow(r) > list.selected()) {
+                next = m_model->realRow(r);
+                break;
+            }
+        }
+        if (next < 0 && rows > 0) {
+            next = m_model->realRow(rows - 1);
+        }
+        list.setSelected(next);
+        m_ops.updateStatus();
+    }
+    // Nothing found: no command may act on an entry the user cannot see.
+    const bool any = !m_model->searching() || rows > 0;
+    Command2->setEnabled(any);
+    Command3->setEnabled(any);
+    for (const char* name : {"mnuDEL", "mnuALL_Del", "mnuEDIT", "mnuTOUROKU"}) {
+        if (QAction* a = mnuLIST_BOX->findChild<QAction*>(QString::fromLatin1(name))) {
+            a->setEnabled(any || qstrcmp(name, "mnuALL_Del") == 0);
+        }
+    }
+    showSelection();
 }
 
 void HistoryWindow::listPressed(Qt::MouseButton button, const QPoint& globalPos)
@@ -184,9 +330,14 @@ void HistoryWindow::showSelection()
     if (i < 0) {
         selection->clearSelection();
     } else {
-        const QModelIndex index = m_model->index(i);
-        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        List1->scrollTo(index);
+        const int row = m_model->shownRow(i);
+        if (row < 0) {
+            selection->clearSelection();
+        } else {
+            const QModelIndex index = m_model->index(row);
+            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            List1->scrollTo(index);
+        }
     }
     m_syncing = false;
 }
@@ -220,8 +371,48 @@ void HistoryWindow::closeEvent(QCloseEvent* event)
     m_ops.CloseHistory();
 }
 
+void HistoryWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A character typed while a button has the focus searches too.
+    const QString text = event->text();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && !text.isEmpty() && text.at(0).isPrint() && text.at(0) != QLatin1Char(' ')) {
+        openSearch(text);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void HistoryWindow::hideEvent(QHideEvent* event)
+{
+    // A search lasts while the window shows: hidden, it gives its memory back.
+    // Minimizing is the system's hide and keeps it.
+    if (!event->spontaneous()) {
+        closeSearch();
+    }
+    QDialog::hideEvent(event);
+}
+
 bool HistoryWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == txt_KENSAKU && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            // Esc clears the search; only an Esc on the list closes the window.
+            closeSearch();
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            QCoreApplication::sendEvent(List1, event);
+            return true;
+        default:
+            break;
+        }
+    }
     if (watched == Command3 &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -260,7 +451,10 @@ void HistoryWindow::applyResizeRule()
     int listWidth = qMin(outerWidth - 110, clientWidth);
     // The target's list box dropped its partial last line, which kept the
     // label inside the window; we keep it inside by the same bound.
-    int listHeight = qMin(outerHeight - 800 - labelHeight, clientHeight - listTop - 30 - labelHeight);
+    // An open search field pushes the list down by its own height.
+    const int searchShift = listTop - ListTop;
+    int listHeight =
+        qMin(outerHeight - 800 - labelHeight - searchShift, clientHeight - listTop - 30 - labelHeight);
     if (listWidth <= 0 || listHeight <= 0) {
         return;
     }

@@ -5,6 +5,7 @@
 class HistoryModel;
 class HistoryOps;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QMenu;
 class QPushButton;
@@ -26,6 +27,8 @@ public:
     static constexpr int MinOuterHeight = 1425;
     static constexpr int DesignLeft = 1095;
     static constexpr int DesignTop = 3015;
+    static constexpr int ListTop = 420;
+    static constexpr int SearchHeight = 300;
 
     HistoryWindow(HistoryList& history, NestingGuard& guard, HistoryOps& ops, QWidget* parent = nullptr);
 
@@ -35,6 +38,13 @@ public:
     QListView* List1 = nullptr;
     QLabel* Label1 = nullptr;
     QMenu* mnuLIST_BOX = nullptr;
+    // The search field, shown above the list while a search narrows it.
+    QLineEdit* txt_KENSAKU = nullptr;
+
+    /** Opens the search field with `text` typed into it. */
+    void openSearch(const QString& text = QString());
+    /** Empties and closes the search field: the whole list shows again. */
+    void closeSearch();
 
     /** Esc and the cancel button: CloseHistory, never a plain hide. */
     void reject() override;
@@ -47,6 +57,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -55,6 +67,9 @@ private:
     void showSelection();
     void listPressed(Qt::MouseButton button, const QPoint& globalPos);
     void setShown(bool shown);
+    void searchChanged();
+    void keepSelectionShown();
+    void chooseButton();
 
     HistoryList& m_history;
     NestingGuard& m_guard;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,15 +84,38 @@ bool SingleInstance::acquire()
     if (m_server->listen(m_socket)) {
         connect(m_server, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-                socket->deleteLater();
-                Q_EMIT wakeRequested();
+                connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket, false); });
+                connect(socket, &QLocalSocket::disconnected, this, [this, socket] { readRequest(socket, true); });
+                // Whatever a client has sent by now is all it says.
+                QTimer::singleShot(2000, socket, [this, socket] { readRequest(socket, true); });
             }
         });
     }
     return true;
 }
 
-bool SingleInstance::wakeRunning()
+void SingleInstance::readRequest(QLocalSocket* socket, bool ended)
+{
+    if (socket->property("answered").toBool()) {
+        return;
+    }
+    // One short line: "show" or "popup". A client that says nothing (an
+    // older copy) asks for the main window; anything else is ignored.
+    if (!socket->canReadLine() && !ended && socket->bytesAvailable() < MaxRequest) {
+        return;
+    }
+    socket->setProperty("answered", true);
+    const QByteArray line = socket->readLine(MaxRequest).trimmed();
+    socket->disconnectFromServer();
+    socket->deleteLater();
+    if (line == "popup") {
+        Q_EMIT popupRequested();
+    } else if (line.isEmpty() || line == "show") {
+        Q_EMIT wakeRequested();
+    }
+}
+
+bool SingleInstance::wakeRunning(Request request)
 {
     if (m_socket.isEmpty()) {
         return false;
@@ -101,7 +125,7 @@ bool SingleInstance::wakeRunning()
     if (!socket.waitForConnected(1000)) {
         return false;
     }
-    socket.write("show\n");
+    socket.write(request == Request::Popup ? "popup\n" : "show\n");
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
     return true;

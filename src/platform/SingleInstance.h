@@ -3,6 +3,7 @@
 #include "platform/InstanceLock.h"
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 
@@ -24,9 +25,12 @@ public:
 
     /** True when this process is the one running for the folder. */
     bool acquire();
-    /** Asks the running copy to show its main window; false when it cannot be reached
-     *  (it runs under another runtime folder, another machine, or is ending). */
-    bool wakeRunning();
+    enum class Request { Show, Popup };
+
+    /** Asks the running copy to show its main window, or to bring up the
+     *  palette as its hotkey does; false when it cannot be reached (it runs
+     *  under another runtime folder, another machine, or is ending). */
+    bool wakeRunning(Request request = Request::Show);
     void release() override;
 
     /** The socket's name for a data folder, the same for every start on it. */
@@ -38,8 +42,12 @@ public:
 
 Q_SIGNALS:
     void wakeRequested();
+    void popupRequested();
 
 private:
+    static constexpr qint64 MaxRequest = 64;
+    void readRequest(QLocalSocket* socket, bool ended);
+
     QString m_folder;
     QString m_socket;
     std::unique_ptr<QLockFile> m_lock;

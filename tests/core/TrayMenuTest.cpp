@@ -41,6 +41,7 @@ TEST_F(TrayMenuTest, EntriesCaptionsAndOrder)
         {"mnuOPEN", QStringLiteral("開く  （&Q)")},
         {"mnuITIRAN", QStringLiteral("過去の履歴を表示(&R)")},
         {"mnuLINE3", QString()},
+        {"mnuKAKUCHO", QStringLiteral("拡張設定(&K)")},
         {"mnuEND", QStringLiteral("常駐解除 (&Z)")},
         {"mnuSET", QStringLiteral("設定　(&W)")},
         {"mnuLINE1", QString()},

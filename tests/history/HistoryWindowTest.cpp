@@ -6,11 +6,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -103,7 +106,8 @@ private Q_SLOTS:
         }
         QCOMPARE(seen, (QStringList{QStringLiteral("mnuCLOSE=閉じる($Q)"), QStringLiteral("mnuBlank2=-"),
                                     QStringLiteral("mnuDEL=削除($D)"), QStringLiteral("mnuALL_Del=全て削除(&Z)"),
-                                    QStringLiteral("mnuBlank1=-"), QStringLiteral("mnuEDIT=編集(&E)")}));
+                                    QStringLiteral("mnuBlank1=-"), QStringLiteral("mnuEDIT=編集(&E)"),
+                                    QStringLiteral("mnuTOUROKU=ボタンに登録…")}));
     }
 
     void resizeKeepsTheMinimumAndTheLabelBelowTheList()
@@ -303,6 +307,102 @@ private Q_SLOTS:
         QCOMPARE(opened, QStringLiteral("mnuLIST_BOX"));
         QCOMPARE(depth, 1);
         QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    }
+
+    void typingSearchesAndEveryCommandActsOnTheShownEntry()
+    {
+        fill({QStringLiteral("Apple pie"), QStringLiteral("banana"), QStringLiteral("ＡＰＰＬＥ juice"),
+              QStringLiteral("cherry")});
+        m_window->show();
+        QLineEdit* field = m_window->txt_KENSAKU;
+        QVERIFY(field->isHidden());
+        // A character typed on the list opens the field with it; the rest goes on there.
+        QTest::keyClick(m_window->List1, 'a');
+        QVERIFY(field->isVisible());
+        QTest::keyClicks(field, QStringLiteral("pp"));
+        QCOMPARE(field->text(), QStringLiteral("app"));
+        QAbstractItemModel* rows = m_window->List1->model();
+        QCOMPARE(rows->rowCount(), 2);
+        QCOMPARE(rows->index(1, 0).data().toString(), QStringLiteral("ＡＰＰＬＥ juice"));
+        // The list sits below the field, and the status label still below the list.
+        QVERIFY(m_window->List1->y() >= field->geometry().bottom());
+        QVERIFY(m_window->Label1->y() > m_window->List1->geometry().bottom());
+
+        // The second row shown is entry 2: a double-click moves entry 2 to the top.
+        QWidget* viewport = m_window->List1->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(1));
+        QCOMPARE(m_window->Label1->text(), QStringLiteral("11文字：2番目選択"));
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(1));
+        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("ＡＰＰＬＥ juice"), QStringLiteral("Apple pie"),
+                                                         QStringLiteral("banana"), QStringLiteral("cherry")}));
+        QCOMPARE(m_f->fakes.clipboard.text, QStringLiteral("ＡＰＰＬＥ juice"));
+        QCOMPARE(rows->rowCount(), 2);
+
+        // Deleting the second row shown deletes entry 1; the selection stays on an entry shown.
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(1));
+        QCOMPARE(session().history.selected(), 1);
+        m_window->Command3->click();
+        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("ＡＰＰＬＥ juice"), QStringLiteral("banana"),
+                                                         QStringLiteral("cherry")}));
+        QCOMPARE(session().history.selected(), 0);
+
+        // Nothing found: no command acts on a hidden entry.
+        QTest::keyClicks(field, QStringLiteral("zzz"));
+        QCOMPARE(rows->rowCount(), 0);
+        QVERIFY(!m_window->Command2->isEnabled());
+        QVERIFY(!m_window->Command3->isEnabled());
+
+        // Esc clears the search and leaves the window open on the whole list.
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(field->isHidden());
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(rows->rowCount(), 3);
+        QVERIFY(m_window->Command2->isEnabled());
+        QCOMPARE(m_window->List1->y(), 420 / 15);
+    }
+
+    void ctrlFOpensTheSearchAndHidingEndsIt()
+    {
+        fill({QStringLiteral("かたかな"), QStringLiteral("ひらがな")});
+        m_window->show();
+        QTest::keyClick(m_window->List1, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(m_window->txt_KENSAKU->isVisible());
+        // What an input method commits.
+        m_window->txt_KENSAKU->insert(QStringLiteral("ｶﾀｶﾅ"));
+        QCOMPARE(m_window->List1->model()->rowCount(), 1);
+        m_window->Command1->click();
+        QVERIFY(m_window->txt_KENSAKU->isHidden());
+        QCOMPARE(m_window->List1->model()->rowCount(), 2);
+    }
+
+    void toButtonStoresTheSelectedEntryOnTheChosenButton()
+    {
+        fill({QStringLiteral("登録する文"), QStringLiteral("b")});
+        session().state.ButtonText.set(AppState::buttonIndex(3, 2), QStringLiteral("前の定型文"));
+        session().state.SetNo = 2;
+        QSignalSpy stored(m_ops.get(), &HistoryOps::snippetStored);
+        session().history.setSelected(0);
+        QString shownForButton3;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!chooser || chooser->objectName() != QLatin1String("f_TOUROKU")) {
+                return;
+            }
+            auto* set = chooser->findChild<QComboBox*>(QStringLiteral("cmb_SET"));
+            auto* button = chooser->findChild<QComboBox*>(QStringLiteral("cmb_BUTTON"));
+            QCOMPARE(set->currentIndex(), 1); // the set shown now
+            button->setCurrentIndex(2);
+            shownForButton3 = button->currentText();
+            chooser->findChild<QPushButton*>(QStringLiteral("b_OK"))->click();
+        });
+        poll.start();
+        m_window->mnuLIST_BOX->findChild<QAction*>(QStringLiteral("mnuTOUROKU"))->trigger();
+        QCOMPARE(shownForButton3, QStringLiteral("3：前の定型文"));
+        QCOMPARE(session().state.ButtonText[AppState::buttonIndex(3, 2)], QStringLiteral("登録する文"));
+        QCOMPARE(stored.count(), 1);
+        QCOMPARE(stored.at(0).at(0).toInt(), 2);
     }
 };
 

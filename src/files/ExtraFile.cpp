@@ -1,0 +1,80 @@
+#include "files/ExtraFile.h"
+
+#include "files/TextFile.h"
+
+#include <QFile>
+
+namespace extrafile {
+
+namespace {
+
+const QString Header = QStringLiteral("[Nurevo拡張設定]");
+
+QString keyName(ExtraSettings::PasteKey key)
+{
+    switch (key) {
+    case ExtraSettings::PasteKey::CtrlV:
+        return QStringLiteral("CtrlV");
+    case ExtraSettings::PasteKey::ShiftInsert:
+        return QStringLiteral("ShiftInsert");
+    case ExtraSettings::PasteKey::Auto:
+        break;
+    }
+    return QStringLiteral("Auto");
+}
+
+} // namespace
+
+QString format(const ExtraSettings& s)
+{
+    QString out = Header + textfile::Crlf;
+    out += QStringLiteral("HotKey=") + s.hotKey + textfile::Crlf;
+    out += QStringLiteral("PasteBack=") + QString::number(s.pasteBack ? 1 : 0) + textfile::Crlf;
+    out += QStringLiteral("PasteKey=") + keyName(s.pasteKey) + textfile::Crlf;
+    return out;
+}
+
+ExtraSettings parse(const QString& text)
+{
+    ExtraSettings s;
+    for (QStringView line : textfile::lineViews(text)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            continue;
+        }
+        const QStringView name = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed().toString();
+        if (name == QLatin1String("HotKey")) {
+            s.hotKey = value;
+        } else if (name == QLatin1String("PasteBack")) {
+            if (value == QLatin1String("0") || value == QLatin1String("1")) {
+                s.pasteBack = value == QLatin1String("1");
+            }
+        } else if (name == QLatin1String("PasteKey")) {
+            for (auto key : {ExtraSettings::PasteKey::Auto, ExtraSettings::PasteKey::CtrlV,
+                             ExtraSettings::PasteKey::ShiftInsert}) {
+                if (value == keyName(key)) {
+                    s.pasteKey = key;
+                }
+            }
+        }
+    }
+    return s;
+}
+
+ExtraSettings load(const QString& path)
+{
+    QFile file(path);
+    QString text;
+    if (!file.open(QIODevice::ReadOnly) || !textfile::readText(file, &text)) {
+        return ExtraSettings();
+    }
+    return parse(text);
+}
+
+bool save(const QString& path, const ExtraSettings& settings, QString* error)
+{
+    return textfile::saveFile(path, textfile::encodeFile(format(settings)), error);
+}
+
+} // namespace extrafile

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/ExtraSettings.h"
+
+#include <QString>
+
+// "nurevo_EXTRA.ini" beside the three data files: the keyboard palette's
+// options as "name=value" lines. A reader takes the lines it knows and keeps
+// the default for anything missing or unreadable, so a file from an older or
+// newer version still reads.
+namespace extrafile {
+
+inline const QString FileName = QStringLiteral("nurevo_EXTRA.ini");
+
+QString format(const ExtraSettings& settings);
+ExtraSettings parse(const QString& text);
+
+/** The settings in `path`; the defaults when it is missing or cannot be read. */
+ExtraSettings load(const QString& path);
+/** Replaces the file atomically; false and the reason when it cannot. */
+bool save(const QString& path, const ExtraSettings& settings, QString* error);
+
+} // namespace extrafile

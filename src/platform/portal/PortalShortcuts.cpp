@@ -1,0 +1,176 @@
+#include "platform/portal/PortalShortcuts.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPortal, "nurevo.portal")
+
+namespace {
+
+const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+
+// One entry of BindShortcuts' a(sa{sv}): the shortcut's id and its properties.
+struct Shortcut
+{
+    QString id;
+    QVariantMap properties;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shortcut)
+
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& out, const Shortcut& s)
+{
+    out.beginStructure();
+    out << s.id << s.properties;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, Shortcut& s)
+{
+    in.beginStructure();
+    in >> s.id >> s.properties;
+    in.endStructure();
+    return in;
+}
+
+} // namespace
+
+PortalShortcuts::PortalShortcuts(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(bus)
+{
+    qDBusRegisterMetaType<Shortcut>();
+    qDBusRegisterMetaType<QList<Shortcut>>();
+}
+
+std::unique_ptr<PortalShortcuts> PortalShortcuts::open(const QDBusConnection& bus, QObject* parent)
+{
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(Service).value()) {
+        return nullptr;
+    }
+    // Nothing more is asked here, so nothing waits for the portal: one that
+    // lacks the interface refuses CreateSession, and `failed` says so.
+    std::unique_ptr<PortalShortcuts> p(new PortalShortcuts(bus, parent));
+    if (!p->m_bus.connect(Service, Path, Interface, QStringLiteral("Activated"), p.get(),
+                          SLOT(onActivated(QDBusMessage)))) {
+        qCWarning(lcPortal) << "cannot listen to the portal's shortcuts";
+        return nullptr;
+    }
+    return p;
+}
+
+QString PortalShortcuts::expectResponse(const QString& token, const char* slot)
+{
+    // The portal names the request after our unique name and the token.
+    QString sender = m_bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString path = Path + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    m_bus.connect(Service, path, RequestInterface, QStringLiteral("Response"), this, slot);
+    return path;
+}
+
+void PortalShortcuts::bind(const QString& description, const QString& trigger)
+{
+    m_description = description;
+    m_trigger = trigger;
+    m_wanted = true;
+    if (!m_session.isEmpty()) {
+        bindNow();
+        return;
+    }
+    const QString token = QStringLiteral("nurevo%1").arg(++m_tokens);
+    expectResponse(token, SLOT(sessionResponse(uint, QVariantMap)));
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("CreateSession"));
+    call << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("session_handle_token"), QStringLiteral("nurevo")}};
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (w->isError()) {
+            qCWarning(lcPortal) << "CreateSession failed:" << w->error().message();
+            Q_EMIT failed();
+        }
+    });
+}
+
+void PortalShortcuts::sessionResponse(uint response, const QVariantMap& results)
+{
+    const QString session = results.value(QStringLiteral("session_handle")).toString();
+    if (response != 0 || session.isEmpty()) {
+        qCWarning(lcPortal) << "the portal created no session:" << response;
+        Q_EMIT failed();
+        return;
+    }
+    m_session = session;
+    if (m_wanted) {
+        bindNow();
+    }
+}
+
+void PortalShortcuts::bindNow()
+{
+    const QString token = QStringLiteral("nurevo%1").arg(++m_tokens);
+    expectResponse(token, SLOT(bindResponse(uint, QVariantMap)));
+    QVariantMap properties{{QStringLiteral("description"), m_description}};
+    if (!m_trigger.isEmpty()) {
+        properties.insert(QStringLiteral("preferred_trigger"), m_trigger);
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("BindShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session))
+         << QVariant::fromValue(QList<Shortcut>{{ShortcutId, properties}}) << QString()
+         << QVariantMap{{QStringLiteral("handle_token"), token}};
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (w->isError()) {
+            qCWarning(lcPortal) << "BindShortcuts failed:" << w->error().message();
+            Q_EMIT failed();
+        }
+    });
+}
+
+void PortalShortcuts::bindResponse(uint response, const QVariantMap&)
+{
+    if (response == 0) {
+        Q_EMIT bound();
+    } else {
+        // 1: the user declined in the desktop's dialog; 2: another failure.
+        qCWarning(lcPortal) << "the shortcut was not bound:" << response;
+        Q_EMIT failed();
+    }
+}
+
+void PortalShortcuts::unbind()
+{
+    m_wanted = false;
+    if (m_session.isEmpty()) {
+        return;
+    }
+    m_bus.asyncCall(QDBusMessage::createMethodCall(Service, m_session, QStringLiteral("org.freedesktop.portal.Session"),
+                                                   QStringLiteral("Close")));
+    m_session.clear();
+}
+
+void PortalShortcuts::onActivated(const QDBusMessage& message)
+{
+    // Activated (o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2) {
+        return;
+    }
+    const QString session = qdbus_cast<QDBusObjectPath>(args.at(0)).path();
+    if (m_wanted && session == m_session && args.at(1).toString() == ShortcutId) {
+        Q_EMIT activated();
+    }
+}

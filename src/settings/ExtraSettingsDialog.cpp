@@ -1,0 +1,115 @@
+#include "settings/ExtraSettingsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
+    : QDialog(parent)
+    , m_apply(std::move(apply))
+{
+    setObjectName(QStringLiteral("f_KAKUCHO"));
+    setWindowTitle(QStringLiteral("拡張設定"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* intro = new QLabel(QStringLiteral("キーボードから呼び出すための設定です。"), this);
+    intro->setObjectName(QStringLiteral("Label1"));
+
+    HotKey_EDIT = new QKeySequenceEdit(this);
+    HotKey_EDIT->setObjectName(QStringLiteral("HotKey_EDIT"));
+    // One key combination: a second one typed replaces the first.
+    connect(HotKey_EDIT, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& key) {
+        if (key.count() > 1) {
+            HotKey_EDIT->setKeySequence(QKeySequence(key[key.count() - 1]));
+        }
+    });
+    b_NO_HOTKEY = new QPushButton(QStringLiteral("なし"), this);
+    b_NO_HOTKEY->setObjectName(QStringLiteral("b_NO_HOTKEY"));
+    b_NO_HOTKEY->setAutoDefault(false);
+    connect(b_NO_HOTKEY, &QPushButton::clicked, HotKey_EDIT, &QKeySequenceEdit::clear);
+    auto* keyRow = new QHBoxLayout;
+    keyRow->addWidget(HotKey_EDIT, 1);
+    keyRow->addWidget(b_NO_HOTKEY);
+
+    l_HOTKEY_NOTE = new QLabel(this);
+    l_HOTKEY_NOTE->setObjectName(QStringLiteral("l_HOTKEY_NOTE"));
+    l_HOTKEY_NOTE->setWordWrap(true);
+    l_HOTKEY_NOTE->setTextFormat(Qt::PlainText);
+
+    PasteBack_CHK = new QCheckBox(QStringLiteral("ホットキーで選んだ内容を、元のウインドウに貼り付ける"), this);
+    PasteBack_CHK->setObjectName(QStringLiteral("PasteBack_CHK"));
+    PasteKey_CMB = new QComboBox(this);
+    PasteKey_CMB->setObjectName(QStringLiteral("PasteKey_CMB"));
+    PasteKey_CMB->addItem(QStringLiteral("自動（端末はShift+Insert、ほかはCtrl+V）"), int(ExtraSettings::PasteKey::Auto));
+    PasteKey_CMB->addItem(QStringLiteral("Ctrl+V"), int(ExtraSettings::PasteKey::CtrlV));
+    PasteKey_CMB->addItem(QStringLiteral("Shift+Insert"), int(ExtraSettings::PasteKey::ShiftInsert));
+    connect(PasteBack_CHK, &QCheckBox::toggled, PasteKey_CMB, &QWidget::setEnabled);
+    l_PASTE_NOTE = new QLabel(this);
+    l_PASTE_NOTE->setObjectName(QStringLiteral("l_PASTE_NOTE"));
+    l_PASTE_NOTE->setWordWrap(true);
+    l_PASTE_NOTE->setTextFormat(Qt::PlainText);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("呼び出しキー："), keyRow);
+    form->addRow(QString(), l_HOTKEY_NOTE);
+    form->addRow(PasteBack_CHK);
+    form->addRow(QStringLiteral("貼り付けのキー："), PasteKey_CMB);
+    form->addRow(QString(), l_PASTE_NOTE);
+
+    b_OK = new QPushButton(QStringLiteral("ＯＫ"), this);
+    b_OK->setObjectName(QStringLiteral("b_OK"));
+    b_OK->setDefault(true);
+    b_CANCEL = new QPushButton(QStringLiteral("キャンセル"), this);
+    b_CANCEL->setObjectName(QStringLiteral("b_CANCEL"));
+    b_CANCEL->setAutoDefault(false);
+    connect(b_OK, &QPushButton::clicked, this, &ExtraSettingsDialog::accept);
+    connect(b_CANCEL, &QPushButton::clicked, this, &ExtraSettingsDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(b_OK);
+    buttons->addWidget(b_CANCEL);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+}
+
+void ExtraSettingsDialog::load(const ExtraSettings& settings, bool canGrab, bool canType)
+{
+    HotKey_EDIT->setKeySequence(QKeySequence::fromString(settings.hotKey, QKeySequence::PortableText));
+    PasteBack_CHK->setChecked(settings.pasteBack);
+    PasteKey_CMB->setCurrentIndex(qMax(0, PasteKey_CMB->findData(int(settings.pasteKey))));
+    PasteKey_CMB->setEnabled(settings.pasteBack);
+    l_HOTKEY_NOTE->setText(canGrab ? QStringLiteral("どのウインドウにいても、このキーでメインウインドウがマウスの位置に開きます。")
+                                   : QStringLiteral("この環境ではキーを登録できません。デスクトップのショートカット設定で"
+                                                    "「nurevo --popup」を割り当ててください。"));
+    l_PASTE_NOTE->setText(canType ? QString()
+                                  : QStringLiteral("この環境では他のプログラムに入力できないため、"
+                                                   "選んだ内容はクリップボードに入るだけです。"));
+    l_PASTE_NOTE->setVisible(!canType);
+    // The key field records every key, Esc too: it takes them only when clicked.
+    b_OK->setFocus();
+}
+
+ExtraSettings ExtraSettingsDialog::edited() const
+{
+    ExtraSettings s;
+    s.hotKey = HotKey_EDIT->keySequence().toString(QKeySequence::PortableText);
+    s.pasteBack = PasteBack_CHK->isChecked();
+    s.pasteKey = ExtraSettings::PasteKey(PasteKey_CMB->currentData().toInt());
+    return s;
+}
+
+void ExtraSettingsDialog::accept()
+{
+    if (!m_apply || m_apply(edited())) {
+        QDialog::accept();
+    }
+}

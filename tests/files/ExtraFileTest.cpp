@@ -1,0 +1,51 @@
+#include "files/ExtraFile.h"
+
+#include "files/TextFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ExtraFileTest, MissingFileGivesTheDefaults)
+{
+    QTemporaryDir dir;
+    const ExtraSettings s = extrafile::load(dir.filePath(extrafile::FileName));
+    EXPECT_EQ(s, ExtraSettings());
+    EXPECT_EQ(s.hotKey, QStringLiteral("Ctrl+Alt+V"));
+    EXPECT_FALSE(s.pasteBack);
+}
+
+TEST(ExtraFileTest, WritesItsLinesAndReadsThemBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(extrafile::FileName);
+    ExtraSettings s;
+    s.hotKey = QStringLiteral("Meta+F12");
+    s.pasteBack = true;
+    s.pasteKey = ExtraSettings::PasteKey::ShiftInsert;
+    QString error;
+    ASSERT_TRUE(extrafile::save(path, s, &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), textfile::encodeFile(QStringLiteral("[Nurevo拡張設定]\r\nHotKey=Meta+F12\r\nPasteBack=1\r\n"
+                                                                  "PasteKey=ShiftInsert\r\n")));
+    EXPECT_EQ(extrafile::load(path), s);
+    // No hotkey at all is kept as such.
+    s.hotKey.clear();
+    ASSERT_TRUE(extrafile::save(path, s, &error));
+    EXPECT_EQ(extrafile::load(path).hotKey, QString());
+}
+
+TEST(ExtraFileTest, UnknownAndDamagedLinesKeepTheDefaults)
+{
+    const ExtraSettings s = extrafile::parse(QStringLiteral("garbage\r\nPasteBack=yes\r\nPasteKey=F13\r\n"
+                                                            "Later=1\r\n=x\r\nHotKey = Ctrl+Shift+Space \r\n"));
+    EXPECT_EQ(s.hotKey, QStringLiteral("Ctrl+Shift+Space"));
+    EXPECT_FALSE(s.pasteBack);
+    EXPECT_EQ(s.pasteKey, ExtraSettings::PasteKey::Auto);
+}
+
+} // namespace
