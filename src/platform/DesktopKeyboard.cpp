@@ -127,7 +127,7 @@ std::unique_ptr<GlobalHotkey> createGlobalHotkey(QObject* parent)
 
 QString portalTrigger(QKeyCombination key)
 {
-    // The shortcuts specification: modifiers, then the key's keysym name.
+    // The portal's shortcut form: modifiers, then the key's keysym name.
     QStringList parts;
     const Qt::KeyboardModifiers mods = key.keyboardModifiers();
     if (mods & Qt::ControlModifier) {

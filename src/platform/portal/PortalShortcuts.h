@@ -25,7 +25,7 @@ public:
     static std::unique_ptr<PortalShortcuts> open(const QDBusConnection& bus, QObject* parent = nullptr);
 
     /** Binds the shortcut, asking for `trigger` in the shortcuts
-     *  specification's form ("CTRL+ALT+v"); an empty trigger lets the user
+     *  portal's shortcut form ("CTRL+ALT+v"); an empty trigger lets the user
      *  choose. `bound` or `failed` follows. */
     void bind(const QString& description, const QString& trigger);
     /** Ends the session: the shortcut is no longer ours. */
