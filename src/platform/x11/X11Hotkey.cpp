@@ -56,24 +56,14 @@ X11Hotkey::~X11Hotkey()
 
 std::unique_ptr<X11Hotkey> X11Hotkey::open(QObject* parent)
 {
-    if (!std::getenv("DISPLAY")) {
+    const x11keys::Display display = x11keys::connectDisplay();
+    if (!display.conn) {
         return nullptr;
     }
-    int screenNumber = 0;
-    xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
-    if (!conn || xcb_connection_has_error(conn)) {
-        if (conn) {
-            xcb_disconnect(conn);
-        }
-        return nullptr;
-    }
+    xcb_connection_t* const conn = display.conn;
     std::unique_ptr<X11Hotkey> hotkey(new X11Hotkey(parent));
     hotkey->d->conn = conn;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; i < screenNumber && it.rem; ++i) {
-        xcb_screen_next(&it);
-    }
-    hotkey->d->root = it.data->root;
+    hotkey->d->root = display.root;
     hotkey->d->symbols = xcb_key_symbols_alloc(conn);
     hotkey->d->notifier = new QSocketNotifier(xcb_get_file_descriptor(conn), QSocketNotifier::Read, hotkey.get());
     connect(hotkey->d->notifier, &QSocketNotifier::activated, hotkey.get(), &X11Hotkey::readEvents);

@@ -1,5 +1,9 @@
 #include "platform/x11/X11Keys.h"
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace x11keys {
 
 Grab grabFor(QKeyCombination combination)
@@ -49,6 +53,26 @@ Grab grabFor(QKeyCombination combination)
         }
     }
     return g;
+}
+
+Display connectDisplay()
+{
+    if (!std::getenv("DISPLAY")) {
+        return {};
+    }
+    int screenNumber = 0;
+    xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
+    if (!conn || xcb_connection_has_error(conn)) {
+        if (conn) {
+            xcb_disconnect(conn);
+        }
+        return {};
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screenNumber && it.rem; ++i) {
+        xcb_screen_next(&it);
+    }
+    return {conn, it.data->root};
 }
 
 } // namespace x11keys

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct xcb_connection_t;
+
 namespace x11keys {
 
 // X modifier masks as the core protocol numbers them.
@@ -23,5 +25,14 @@ struct Grab
 /** The keysym and modifier mask of one Qt key combination; keysym 0 when the
  *  key has none we know or the combination is a modifier alone. */
 Grab grabFor(QKeyCombination key);
+
+/** A connection of its own to the display in DISPLAY and the root window of
+ *  its default screen; a null connection when there is no display to reach. */
+struct Display
+{
+    xcb_connection_t* conn = nullptr;
+    uint32_t root = 0;
+};
+Display connectDisplay();
 
 } // namespace x11keys

@@ -1,5 +1,7 @@
 #include "platform/x11/X11PasteBack.h"
 
+#include "platform/x11/X11Keys.h"
+
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -131,17 +133,11 @@ X11PasteBack::~X11PasteBack() = default;
 
 std::unique_ptr<X11PasteBack> X11PasteBack::open(QObject* parent)
 {
-    if (!std::getenv("DISPLAY")) {
+    const x11keys::Display display = x11keys::connectDisplay();
+    if (!display.conn) {
         return nullptr;
     }
-    int screenNumber = 0;
-    xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
-    if (!conn || xcb_connection_has_error(conn)) {
-        if (conn) {
-            xcb_disconnect(conn);
-        }
-        return nullptr;
-    }
+    xcb_connection_t* const conn = display.conn;
     std::unique_ptr<X11PasteBack> p(new X11PasteBack(parent));
     p->d->conn = conn;
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(conn, &xcb_test_id);
@@ -149,11 +145,7 @@ std::unique_ptr<X11PasteBack> X11PasteBack::open(QObject* parent)
         qCWarning(lcPaste) << "the X server has no XTEST extension: paste back is off";
         return nullptr;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-    for (int i = 0; i < screenNumber && it.rem; ++i) {
-        xcb_screen_next(&it);
-    }
-    p->d->root = it.data->root;
+    p->d->root = display.root;
     p->d->symbols = xcb_key_symbols_alloc(conn);
     p->d->netActive = p->d->atom("_NET_ACTIVE_WINDOW");
     p->d->netPid = p->d->atom("_NET_WM_PID");
