@@ -1,7 +1,10 @@
 # Every target installs what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DNUREVO_WERROR=$(if $(CI),ON,OFF)
+# A warning fails the build here exactly as it does in CI; a newer compiler that
+# warns about more can build with WERROR=OFF.
+WERROR ?= ON
+CMAKE_FLAGS ?= -DNUREVO_WERROR=$(WERROR)
 
 .PHONY: deps configure build run test test-layers test-unit test-e2e test-asan e2e bench fuzz install clean screenshots
 

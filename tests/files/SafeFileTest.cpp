@@ -55,7 +55,7 @@ protected:
 
 TEST_P(SafeFileTest, NewFilesArePrivateExistingOnesKeepTheirMode)
 {
-    Umask mask(mode_t(GetParam()));
+    Umask mask{mode_t(GetParam())};
     ASSERT_TRUE(safefile::write(path("new.txt"), "data"));
     EXPECT_EQ(safefile::modeOf(path("new.txt")), 0600);
     EXPECT_EQ(contents(path("new.txt")), QByteArray("data"));
@@ -67,7 +67,7 @@ TEST_P(SafeFileTest, NewFilesArePrivateExistingOnesKeepTheirMode)
 
 TEST_P(SafeFileTest, TheJournalIsPrivateOrAsStrictAsTheHistory)
 {
-    Umask mask(mode_t(GetParam()));
+    Umask mask{mode_t(GetParam())};
     EXPECT_EQ(Journal::modeFor(path("nurevo_KAKO.txt")), 0600);
     put(path("nurevo_KAKO.txt"), "h", 0644);
     EXPECT_EQ(Journal::modeFor(path("nurevo_KAKO.txt")), 0600);
