@@ -2,7 +2,7 @@
 
 #include "files/DataFiles.h"
 #include "files/Journal.h"
-#include "files/WindowPlaces.h"
+#include "app/WindowPlaces.h"
 #include "history/HistoryWindow.h"
 #include "palette/MainWindow.h"
 #include "platform/MessageBoxes.h"

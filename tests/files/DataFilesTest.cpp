@@ -9,7 +9,7 @@
 #include "files/PaletteFile.h"
 #include "files/TextCodec.h"
 #include "files/TextFile.h"
-#include "files/WindowPlaces.h"
+#include "app/WindowPlaces.h"
 #include "history/HistoryWindow.h"
 #include "palette/MainWindow.h"
 #include "platform/Twips.h"

@@ -5,6 +5,7 @@
 class QWidget;
 
 // Reads what the settings writer needs from the real windows, and places them.
+// It lives here, not beside the settings file, so that the data files need no widgets.
 namespace windowplaces {
 
 /** Position (the frame's top-left), minimized state and outer size in twips; not present for null. */

@@ -1,4 +1,4 @@
-#include "files/WindowPlaces.h"
+#include "app/WindowPlaces.h"
 
 #include "platform/Twips.h"
 #include "platform/WaylandSession.h"
