@@ -1,12 +1,14 @@
 #include "platform/x11/X11Selection.h"
 
+#include "XvfbServer.h"
+
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,21 +30,6 @@ using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr qsizetype kBigCap = 64 * 1024 * 1024;
-
-bool onPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        if (access((dirs.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
 
 // A quiet child process, ended and reaped when it goes out of scope.
 class Child
@@ -166,40 +153,10 @@ protected:
     // race each other when CTest runs them in parallel.
     static void SetUpTestSuite()
     {
-        if (!onPath("Xvfb") || !onPath("xclip")) {
+        if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) {
             return;
         }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return;
-        }
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        // -displayfd lets the server pick a free display and tell us which; without -noreset it would refuse
-        // connections for a moment each time the last client leaves.
-        s_server = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
-                                                                    "-nolisten", "tcp", "-noreset", "-screen", "0",
-                                                                    "64x64x24"});
-        close(fds[1]);
-        std::string display;
-        pollfd pfd{fds[0], POLLIN, 0};
-        char buffer[32];
-        while (s_server->started() && poll(&pfd, 1, 10000) > 0) {
-            const ssize_t n = read(fds[0], buffer, sizeof(buffer));
-            if (n <= 0) {
-                break;
-            }
-            display.append(buffer, size_t(n));
-            if (display.find('\n') != std::string::npos) {
-                break;
-            }
-        }
-        close(fds[0]);
-        if (display.empty() || display.back() != '\n') {
-            s_server.reset();
-            return;
-        }
-        display.pop_back();
-        setenv("DISPLAY", (":" + display).c_str(), 1);
+        s_server = XvfbServer::start();
     }
 
     static void TearDownTestSuite() { s_server.reset(); }
@@ -246,7 +203,7 @@ protected:
         return owner;
     }
 
-    static inline std::unique_ptr<Child> s_server;
+    static inline std::unique_ptr<XvfbServer> s_server;
     std::unique_ptr<X11Selection> m_selection;
 };
 

@@ -29,6 +29,8 @@ public:
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         auto server = std::unique_ptr<XvfbServer>(new XvfbServer);
         // -displayfd: the server picks a free display and names it on the pipe.
+        // Without -noreset it would refuse connections for a moment each time
+        // the last client leaves.
         server->m_process.setProgram(QStringLiteral("Xvfb"));
         server->m_process.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-nolisten"),
                                         QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
