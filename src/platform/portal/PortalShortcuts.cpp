@@ -70,14 +70,28 @@ std::unique_ptr<PortalShortcuts> PortalShortcuts::open(const QDBusConnection& bu
     return p;
 }
 
-QString PortalShortcuts::expectResponse(const QString& token, const char* slot)
+QString PortalShortcuts::expectResponse(const char* slot)
 {
+    const QString token = QStringLiteral("nurevo%1").arg(++m_tokens);
     // The portal names the request after our unique name and the token.
     QString sender = m_bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString path = Path + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
     m_bus.connect(Service, path, RequestInterface, QStringLiteral("Response"), this, slot);
-    return path;
+    return token;
+}
+
+void PortalShortcuts::callPortal(const QDBusMessage& call)
+{
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    const QString method = call.member();
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (w->isError()) {
+            qCWarning(lcPortal) << qUtf8Printable(method) << "failed:" << w->error().message();
+            Q_EMIT failed();
+        }
+    });
 }
 
 void PortalShortcuts::bind(const QString& description, const QString& trigger)
@@ -89,19 +103,11 @@ void PortalShortcuts::bind(const QString& description, const QString& trigger)
         bindNow();
         return;
     }
-    const QString token = QStringLiteral("nurevo%1").arg(++m_tokens);
-    expectResponse(token, SLOT(sessionResponse(uint, QVariantMap)));
+    const QString token = expectResponse(SLOT(sessionResponse(uint, QVariantMap)));
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("CreateSession"));
     call << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("session_handle_token"), QStringLiteral("nurevo")}};
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        if (w->isError()) {
-            qCWarning(lcPortal) << "CreateSession failed:" << w->error().message();
-            Q_EMIT failed();
-        }
-    });
+    callPortal(call);
 }
 
 void PortalShortcuts::sessionResponse(uint response, const QVariantMap& results)
@@ -120,8 +126,7 @@ void PortalShortcuts::sessionResponse(uint response, const QVariantMap& results)
 
 void PortalShortcuts::bindNow()
 {
-    const QString token = QStringLiteral("nurevo%1").arg(++m_tokens);
-    expectResponse(token, SLOT(bindResponse(uint, QVariantMap)));
+    const QString token = expectResponse(SLOT(bindResponse(uint, QVariantMap)));
     QVariantMap properties{{QStringLiteral("description"), m_description}};
     if (!m_trigger.isEmpty()) {
         properties.insert(QStringLiteral("preferred_trigger"), m_trigger);
@@ -130,14 +135,7 @@ void PortalShortcuts::bindNow()
     call << QVariant::fromValue(QDBusObjectPath(m_session))
          << QVariant::fromValue(QList<Shortcut>{{ShortcutId, properties}}) << QString()
          << QVariantMap{{QStringLiteral("handle_token"), token}};
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        if (w->isError()) {
-            qCWarning(lcPortal) << "BindShortcuts failed:" << w->error().message();
-            Q_EMIT failed();
-        }
-    });
+    callPortal(call);
 }
 
 void PortalShortcuts::bindResponse(uint response, const QVariantMap&)

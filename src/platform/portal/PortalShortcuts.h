@@ -43,8 +43,11 @@ private Q_SLOTS:
 
 private:
     PortalShortcuts(const QDBusConnection& bus, QObject* parent);
-    /** The request object a call with `token` will answer on, subscribed before the call. */
-    QString expectResponse(const QString& token, const char* slot);
+    /** A new handle token, with `slot` subscribed to the request object a call
+     *  with it will answer on, before the call is made. */
+    QString expectResponse(const char* slot);
+    /** Makes a portal call; `failed` follows when the portal refuses it. */
+    void callPortal(const QDBusMessage& call);
     void bindNow();
 
     QDBusConnection m_bus;
