@@ -21,24 +21,11 @@ constexpr uint16_t LockStates[] = {0, x11keys::Lock, x11keys::Mod2, x11keys::Loc
 
 } // namespace
 
-struct X11Hotkey::Impl
+struct X11Hotkey::Impl : x11keys::Display
 {
-    xcb_connection_t* conn = nullptr;
-    xcb_window_t root = 0;
-    xcb_key_symbols_t* symbols = nullptr;
     QSocketNotifier* notifier = nullptr;
     std::vector<xcb_keycode_t> codes;
     uint16_t modifiers = 0;
-
-    ~Impl()
-    {
-        if (symbols) {
-            xcb_key_symbols_free(symbols);
-        }
-        if (conn) {
-            xcb_disconnect(conn);
-        }
-    }
 };
 
 X11Hotkey::X11Hotkey(QObject* parent)
@@ -56,16 +43,13 @@ X11Hotkey::~X11Hotkey()
 
 std::unique_ptr<X11Hotkey> X11Hotkey::open(QObject* parent)
 {
-    const x11keys::Display display = x11keys::connectDisplay();
-    if (!display.conn) {
+    std::unique_ptr<X11Hotkey> hotkey(new X11Hotkey(parent));
+    if (!hotkey->d->connect()) {
         return nullptr;
     }
-    xcb_connection_t* const conn = display.conn;
-    std::unique_ptr<X11Hotkey> hotkey(new X11Hotkey(parent));
-    hotkey->d->conn = conn;
-    hotkey->d->root = display.root;
-    hotkey->d->symbols = xcb_key_symbols_alloc(conn);
-    hotkey->d->notifier = new QSocketNotifier(xcb_get_file_descriptor(conn), QSocketNotifier::Read, hotkey.get());
+    hotkey->d->reloadKeymap();
+    hotkey->d->notifier =
+        new QSocketNotifier(xcb_get_file_descriptor(hotkey->d->conn), QSocketNotifier::Read, hotkey.get());
     connect(hotkey->d->notifier, &QSocketNotifier::activated, hotkey.get(), &X11Hotkey::readEvents);
     return hotkey;
 }
@@ -92,8 +76,7 @@ X11Hotkey::Grab X11Hotkey::setKey(bool hasKey, QKeyCombination key)
         return Grab::Invalid;
     }
     // The server may have changed its keyboard map since the last grab.
-    xcb_key_symbols_free(d->symbols);
-    d->symbols = xcb_key_symbols_alloc(d->conn);
+    d->reloadKeymap();
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(d->symbols, grab.keysym);
     if (!codes) {
         return Grab::Invalid;

@@ -1,6 +1,7 @@
 #include "platform/x11/X11Keys.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <cstdlib>
 
@@ -55,24 +56,44 @@ Grab grabFor(QKeyCombination combination)
     return g;
 }
 
-Display connectDisplay()
+Display::~Display()
+{
+    if (symbols) {
+        xcb_key_symbols_free(symbols);
+    }
+    if (conn) {
+        xcb_disconnect(conn);
+    }
+}
+
+bool Display::connect()
 {
     if (!std::getenv("DISPLAY")) {
-        return {};
+        return false;
     }
     int screenNumber = 0;
-    xcb_connection_t* conn = xcb_connect(nullptr, &screenNumber);
-    if (!conn || xcb_connection_has_error(conn)) {
-        if (conn) {
-            xcb_disconnect(conn);
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) {
+            xcb_disconnect(c);
         }
-        return {};
+        return false;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber && it.rem; ++i) {
         xcb_screen_next(&it);
     }
-    return {conn, it.data->root};
+    conn = c;
+    root = it.data->root;
+    return true;
+}
+
+void Display::reloadKeymap()
+{
+    if (symbols) {
+        xcb_key_symbols_free(symbols);
+    }
+    symbols = xcb_key_symbols_alloc(conn);
 }
 
 } // namespace x11keys

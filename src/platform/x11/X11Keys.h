@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct xcb_connection_t;
+typedef struct _XCBKeySymbols xcb_key_symbols_t;
 
 namespace x11keys {
 
@@ -26,13 +27,23 @@ struct Grab
  *  key has none we know or the combination is a modifier alone. */
 Grab grabFor(QKeyCombination key);
 
-/** A connection of its own to the display in DISPLAY and the root window of
- *  its default screen; a null connection when there is no display to reach. */
+/** A connection of its own to the display in DISPLAY, the root window of its
+ *  default screen and the keyboard map; both are let go with it. */
 struct Display
 {
+    Display() = default;
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    /** False when there is no display to reach; `conn` stays null then. */
+    bool connect();
+    /** Reads the keyboard map anew: the server may have changed it. */
+    void reloadKeymap();
+
     xcb_connection_t* conn = nullptr;
     uint32_t root = 0;
+    xcb_key_symbols_t* symbols = nullptr;
 };
-Display connectDisplay();
 
 } // namespace x11keys

@@ -31,26 +31,13 @@ constexpr uint32_t XK_Insert = 0xFF63;
 
 } // namespace
 
-struct X11PasteBack::Impl
+struct X11PasteBack::Impl : x11keys::Display
 {
-    xcb_connection_t* conn = nullptr;
-    xcb_window_t root = 0;
-    xcb_key_symbols_t* symbols = nullptr;
     xcb_atom_t netActive = 0;
     xcb_atom_t netPid = 0;
     xcb_window_t target = 0;
     Key key = Key::CtrlV;
     int generation = 0;
-
-    ~Impl()
-    {
-        if (symbols) {
-            xcb_key_symbols_free(symbols);
-        }
-        if (conn) {
-            xcb_disconnect(conn);
-        }
-    }
 
     xcb_atom_t atom(const char* name)
     {
@@ -133,20 +120,16 @@ X11PasteBack::~X11PasteBack() = default;
 
 std::unique_ptr<X11PasteBack> X11PasteBack::open(QObject* parent)
 {
-    const x11keys::Display display = x11keys::connectDisplay();
-    if (!display.conn) {
+    std::unique_ptr<X11PasteBack> p(new X11PasteBack(parent));
+    if (!p->d->connect()) {
         return nullptr;
     }
-    xcb_connection_t* const conn = display.conn;
-    std::unique_ptr<X11PasteBack> p(new X11PasteBack(parent));
-    p->d->conn = conn;
-    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(conn, &xcb_test_id);
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(p->d->conn, &xcb_test_id);
     if (!xtest || !xtest->present) {
         qCWarning(lcPaste) << "the X server has no XTEST extension: paste back is off";
         return nullptr;
     }
-    p->d->root = display.root;
-    p->d->symbols = xcb_key_symbols_alloc(conn);
+    p->d->reloadKeymap();
     p->d->netActive = p->d->atom("_NET_ACTIVE_WINDOW");
     p->d->netPid = p->d->atom("_NET_WM_PID");
     return p;
@@ -247,8 +230,7 @@ void X11PasteBack::waitForFocus(int attempt)
 
 void X11PasteBack::type(Key key)
 {
-    xcb_key_symbols_free(d->symbols);
-    d->symbols = xcb_key_symbols_alloc(d->conn);
+    d->reloadKeymap();
     const xcb_keycode_t mod = d->code(key == Key::ShiftInsert ? XK_Shift_L : XK_Control_L);
     const xcb_keycode_t k = d->code(key == Key::ShiftInsert ? XK_Insert : XK_v);
     if (!mod || !k) {
