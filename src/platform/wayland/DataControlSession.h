@@ -85,7 +85,6 @@ public:
 
     // Listener entry points, called by the protocol glue.
     void onDataOffer(wl_proxy* offer);
-    void onOfferMime(Offer* offer, const char* mime);
     void onSelection(wl_proxy* offer);
     void onPrimarySelection(wl_proxy* offer);
     void onFinished();
