@@ -129,10 +129,9 @@ void Journal::apply(const Parts& parts, const datafiles::Target& target, const s
     QBuffer settings(&bytes);
     settings.open(QIODevice::ReadOnly);
     settingsfile::read(settings, target.settings, effects);
-    bytes = parts[2];
-    QBuffer history(&bytes);
-    history.open(QIODevice::ReadOnly);
-    historyfile::read(history, target.history, historyfile::readLimit(target.settings.history, target.settings.settings));
+    // The history straight from its part: the reader takes bytes, no device copy of them.
+    historyfile::read(QByteArrayView(parts[2]), target.history,
+                      historyfile::readLimit(target.settings.history, target.settings.settings));
 }
 
 bool Journal::restore(const QByteArray& data, const datafiles::Target& target, const settingsfile::Effects& effects)
