@@ -1,8 +1,8 @@
 #include "files/ExtraFile.h"
 
+#include "files/SafeFile.h"
+#include "files/TextCodec.h"
 #include "files/TextFile.h"
-
-#include <QFile>
 
 namespace extrafile {
 
@@ -64,12 +64,11 @@ ExtraSettings parse(const QString& text)
 
 ExtraSettings load(const QString& path)
 {
-    QFile file(path);
-    QString text;
-    if (!file.open(QIODevice::ReadOnly) || !textfile::readText(file, &text)) {
+    QByteArray bytes;
+    if (safefile::readAll(path, &bytes) != safefile::Read::Ok) {
         return ExtraSettings();
     }
-    return parse(text);
+    return parse(textcodec::decode(bytes));
 }
 
 bool save(const QString& path, const ExtraSettings& settings, QString* error)

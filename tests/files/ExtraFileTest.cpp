@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(ExtraFileTest, MissingFileGivesTheDefaults)
@@ -37,6 +39,15 @@ TEST(ExtraFileTest, WritesItsLinesAndReadsThemBack)
     s.hotKey.clear();
     ASSERT_TRUE(extrafile::save(path, s, &error));
     EXPECT_EQ(extrafile::load(path).hotKey, QString());
+}
+
+// A FIFO in the file's place is refused at once, as for the data files: start-up does not wait on it.
+TEST(ExtraFileTest, AFifoInItsPlaceGivesTheDefaults)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(extrafile::FileName);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(extrafile::load(path), ExtraSettings());
 }
 
 TEST(ExtraFileTest, UnknownAndDamagedLinesKeepTheDefaults)
