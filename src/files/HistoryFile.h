@@ -38,8 +38,8 @@ void read(QIODevice& device, HistoryList& history, int limit);
  *  the device's position, which it may seek back to once for a UTF-8 second try. */
 bool write(QIODevice& device, const QStringList& items, QString* error = nullptr);
 
-/** Reads the file at `path`; Missing and Failed leave everything as it was. */
-/** The file is read in windows of `window` bytes (or the longest line, when longer). */
+/** Reads the file at `path`, in windows of `window` bytes (or the longest line, when
+ *  longer); Missing and Failed leave everything as it was. */
 safefile::Read load(const QString& path, HistoryList& history, int limit, qsizetype window = 4 << 20);
 bool save(const QString& path, const QStringList& items, QString* error = nullptr);
 

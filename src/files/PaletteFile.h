@@ -30,7 +30,6 @@ QString format(const Buttons& buttons);
 void read(QIODevice& device, Buttons& buttons);
 bool write(QIODevice& device, const Buttons& buttons, QString* error = nullptr);
 
-/** The same on a path; a missing or unreadable file reads as nothing. */
 /** Reads the file at `path`; Missing and Failed leave everything as it was. */
 safefile::Read load(const QString& path, Buttons& buttons);
 bool save(const QString& path, const Buttons& buttons, QString* error = nullptr);
