@@ -36,11 +36,30 @@ void fill(Session& s)
     }
 }
 
+// The journal's bytes for the session as it is now, made by the container writer.
+QByteArray snapshot(const Session& s)
+{
+    return Journal::container(Journal::texts(storedModels(s), settingsfile::Windows()));
+}
+
+// A journal over a session of its own, in a fresh current folder; the folder
+// before it is current again at the end.
+struct JournalInFolder
+{
+    JournalInFolder() { QDir::setCurrent(dir.path()); }
+    ~JournalInFolder() { QDir::setCurrent(old); }
+
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    FakeSession f;
+    Journal journal{storedModels(f.session), [] { return settingsfile::Windows(); }};
+};
+
 TEST(Journal, ASnapshotRestoresIntoAFreshSessionAsTheFilesWould)
 {
     FakeSession before;
     fill(before.session);
-    const QByteArray data = Journal::container(Journal::texts(storedModels(before.session), settingsfile::Windows()));
+    const QByteArray data = snapshot(before.session);
 
     FakeSession after;
     ASSERT_TRUE(Journal::restore(data, storedModels(after.session), settingsfile::Effects()));
@@ -51,14 +70,14 @@ TEST(Journal, ASnapshotRestoresIntoAFreshSessionAsTheFilesWould)
     EXPECT_EQ(after.session.state.RirekiMax, 20);
     EXPECT_EQ(after.session.alarm.Check1[2], 1);
     // What was restored snapshots to the same bytes: nothing is lost on the way.
-    EXPECT_EQ(Journal::container(Journal::texts(storedModels(after.session), settingsfile::Windows())), data);
+    EXPECT_EQ(snapshot(after.session), data);
 }
 
 TEST(Journal, ADamagedJournalAppliesNothing)
 {
     FakeSession before;
     fill(before.session);
-    const QByteArray data = Journal::container(Journal::texts(storedModels(before.session), settingsfile::Windows()));
+    const QByteArray data = snapshot(before.session);
     for (const QByteArray& bad : {QByteArray(), QByteArray("junk"), data.left(data.size() / 2)}) {
         FakeSession after;
         EXPECT_FALSE(Journal::restore(bad, storedModels(after.session), settingsfile::Effects()));
@@ -74,7 +93,7 @@ void expectJournalOf(Session& session, Journal& journal)
     auto expectSnapshot = [&session] {
         QFile written(Journal::fileName());
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-        EXPECT_EQ(written.readAll(), Journal::container(Journal::texts(storedModels(session), settingsfile::Windows())));
+        EXPECT_EQ(written.readAll(), snapshot(session));
     };
     expectSnapshot();
     session.state.ButtonText.set(3, QStringLiteral("定型文"));
@@ -85,11 +104,9 @@ void expectJournalOf(Session& session, Journal& journal)
 
 TEST(Journal, WritesOnlyWhatChangedAndRemovesItsFile)
 {
-    QTemporaryDir dir;
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    FakeSession f;
-    Journal journal(storedModels(f.session), [] { return settingsfile::Windows(); });
+    JournalInFolder folder;
+    FakeSession& f = folder.f;
+    Journal& journal = folder.journal;
     journal.start();
     journal.writeNow();
     journal.waitForWrites();
@@ -105,17 +122,14 @@ TEST(Journal, WritesOnlyWhatChangedAndRemovesItsFile)
     expectJournalOf(f.session, journal);
     journal.remove();
     EXPECT_FALSE(QFile::exists(Journal::fileName()));
-    QDir::setCurrent(old);
 }
 
 TEST(Journal, AWriteThatFailedIsMadeAgainWithTheSameContents)
 {
-    QTemporaryDir dir;
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    FakeSession f;
+    JournalInFolder folder;
+    FakeSession& f = folder.f;
+    Journal& journal = folder.journal;
     f.session.history.insert(0, QStringLiteral("kept"));
-    Journal journal(storedModels(f.session), [] { return settingsfile::Windows(); });
     journal.start();
     // A folder in the journal's place: the write cannot succeed.
     ASSERT_TRUE(QDir().mkdir(Journal::fileName()));
@@ -128,7 +142,6 @@ TEST(Journal, AWriteThatFailedIsMadeAgainWithTheSameContents)
     journal.waitForWrites();
     expectJournalOf(f.session, journal);
     journal.remove();
-    QDir::setCurrent(old);
 }
 
 // Each model says when it changed, and the journal is written about a second
@@ -148,17 +161,15 @@ TEST(Journal, FollowsEachModelsChanges)
         {"history", [](Session& s) { s.history.insert(0, QStringLiteral("新しい履歴")); }},
     };
     for (const auto& [name, change] : changes) {
-        QTemporaryDir dir;
-        const QString old = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        FakeSession f;
-        Journal journal(storedModels(f.session), [] { return settingsfile::Windows(); });
+        JournalInFolder folder;
+        FakeSession& f = folder.f;
+        Journal& journal = folder.journal;
         journal.start();
         journal.writeNow();
         journal.waitForWrites();
-        const QByteArray before = Journal::container(Journal::texts(storedModels(f.session), settingsfile::Windows()));
+        const QByteArray before = snapshot(f.session);
         change(f.session);
-        const QByteArray after = Journal::container(Journal::texts(storedModels(f.session), settingsfile::Windows()));
+        const QByteArray after = snapshot(f.session);
         EXPECT_NE(after, before) << name;
         QElapsedTimer waited;
         waited.start();
@@ -171,7 +182,6 @@ TEST(Journal, FollowsEachModelsChanges)
         }
         EXPECT_EQ(written, after) << name;
         journal.remove();
-        QDir::setCurrent(old);
     }
 }
 
@@ -187,7 +197,7 @@ protected:
     {
         put(QStringLiteral("nurevo_KAKO.txt"), textfile::encodeFile(historyfile::format({QStringLiteral("older")})));
         fill(before.session);
-        journal = Journal::container(Journal::texts(storedModels(before.session), settingsfile::Windows()));
+        journal = snapshot(before.session);
         put(Journal::fileName(), journal);
         age(QStringLiteral("nurevo_KAKO.txt"), -60);
     }
