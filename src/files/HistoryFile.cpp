@@ -395,8 +395,8 @@ void insertRecords(QStringList texts, HistoryList& history)
     history.insertAll(0, texts);
 }
 
-} // namespace
-
+// Every record of the file's bytes decoded, oldest first, as the reader inserts them;
+// a large file on several cores. Stops at the first fault and keeps what came before it.
 QStringList decodeRecords(QByteArrayView file)
 {
     Splitter splitter;
@@ -409,6 +409,8 @@ QStringList decodeRecords(QByteArrayView file)
               });
     return texts;
 }
+
+} // namespace
 
 void read(QByteArrayView bytes, HistoryList& history, int limit)
 {

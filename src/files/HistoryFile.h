@@ -26,10 +26,6 @@ int readLimit(const HistoryState& state, const Settings& settings);
 /** The whole file as text; `items` position 0 is the newest. */
 QString format(const QStringList& items);
 
-/** Every record of the file's bytes decoded, oldest first, as the reader inserts them;
- *  a large file on several cores. Stops at the first fault and keeps what came before it. */
-QStringList decodeRecords(QByteArrayView file);
-
 /** Inserts each stored record at position 0; nothing when `limit` is below 2. Stops at the
  *  first fault and keeps what it inserted. */
 void read(QByteArrayView bytes, HistoryList& history, int limit);
