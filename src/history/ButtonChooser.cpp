@@ -1,9 +1,9 @@
 #include "history/ButtonChooser.h"
 
+#include "platform/Controls.h"
+
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 ButtonChooser::ButtonChooser(const std::array<std::array<QString, 10>, 4>& captions, int set, QWidget* parent)
@@ -29,25 +29,16 @@ ButtonChooser::ButtonChooser(const std::array<std::array<QString, 10>, 4>& capti
         cmb_BUTTON->setCurrentIndex(keep);
     });
 
-    b_OK = new QPushButton(QStringLiteral("ＯＫ"), this);
-    b_OK->setObjectName(QStringLiteral("b_OK"));
-    b_OK->setDefault(true);
-    b_CANCEL = new QPushButton(QStringLiteral("キャンセル"), this);
-    b_CANCEL->setObjectName(QStringLiteral("b_CANCEL"));
-    b_CANCEL->setAutoDefault(false);
-    connect(b_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(b_CANCEL, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelRow buttons = okCancelRow(this);
+    b_OK = buttons.ok;
+    b_CANCEL = buttons.cancel;
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("組："), cmb_SET);
     form->addRow(QStringLiteral("ボタン："), cmb_BUTTON);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(b_OK);
-    buttons->addWidget(b_CANCEL);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 }
 
 void ButtonChooser::fillButtons()

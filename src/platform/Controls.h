@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QDialog;
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 
@@ -9,3 +11,15 @@ class QWidget;
 // default button unless its window makes it one.
 QPushButton* placedButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                           int height);
+
+// The "ＯＫ" and "キャンセル" buttons of a dialog with a layout, at the right end of their row.
+struct OkCancelRow
+{
+    QPushButton* ok;
+    QPushButton* cancel;
+    QHBoxLayout* row;
+};
+
+/** b_OK, the default button, accepts `dialog`; b_CANCEL rejects it. The row is for the
+ *  dialog's layout to take. */
+OkCancelRow okCancelRow(QDialog* dialog);

@@ -1,5 +1,7 @@
 #include "settings/ExtraSettingsDialog.h"
 
+#include "platform/Controls.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -61,23 +63,14 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     form->addRow(QStringLiteral("貼り付けのキー："), PasteKey_CMB);
     form->addRow(QString(), l_PASTE_NOTE);
 
-    b_OK = new QPushButton(QStringLiteral("ＯＫ"), this);
-    b_OK->setObjectName(QStringLiteral("b_OK"));
-    b_OK->setDefault(true);
-    b_CANCEL = new QPushButton(QStringLiteral("キャンセル"), this);
-    b_CANCEL->setObjectName(QStringLiteral("b_CANCEL"));
-    b_CANCEL->setAutoDefault(false);
-    connect(b_OK, &QPushButton::clicked, this, &ExtraSettingsDialog::accept);
-    connect(b_CANCEL, &QPushButton::clicked, this, &ExtraSettingsDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(b_OK);
-    buttons->addWidget(b_CANCEL);
+    const OkCancelRow buttons = okCancelRow(this);
+    b_OK = buttons.ok;
+    b_CANCEL = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setMinimumWidth(420);
 }
 
