@@ -27,6 +27,15 @@
 
 namespace {
 
+// A plain character typed starts or goes on with a search; keys that move or act
+// (arrows, Enter, Esc, the space bar, shortcuts) keep their meaning.
+bool typesSearchText(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return plain && !text.isEmpty() && text.at(0).isPrint() && text.at(0) != QLatin1Char(' ');
+}
+
 // The list's own press handling runs first, so that the status and the menu
 // see the entry under the mouse as selected. A Shift+left press selects that
 // entry and edits it; it never reaches the view, so the click that follows
@@ -43,17 +52,14 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        // A character typed on the list starts a search with it; keys that
-        // move or act (arrows, Enter, Esc) keep their meaning.
+        // A character typed on the list starts a search with it.
         if (event->matches(QKeySequence::Find)) {
             typed(QString());
             event->accept();
             return;
         }
-        const QString text = event->text();
-        const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        if (plain && !text.isEmpty() && text.at(0).isPrint() && text.at(0) != QLatin1Char(' ')) {
-            typed(text);
+        if (typesSearchText(event)) {
+            typed(event->text());
             event->accept();
             return;
         }
@@ -374,10 +380,8 @@ void HistoryWindow::closeEvent(QCloseEvent* event)
 void HistoryWindow::keyPressEvent(QKeyEvent* event)
 {
     // A character typed while a button has the focus searches too.
-    const QString text = event->text();
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (plain && !text.isEmpty() && text.at(0).isPrint() && text.at(0) != QLatin1Char(' ')) {
-        openSearch(text);
+    if (typesSearchText(event)) {
+        openSearch(event->text());
         event->accept();
         return;
     }
