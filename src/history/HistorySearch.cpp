@@ -3,8 +3,6 @@
 #include <QHash>
 #include <QtConcurrent/QtConcurrentMap>
 
-#include <functional>
-
 namespace {
 
 // Katakana to hiragana, as ICU's transliterator maps them: the letters
@@ -52,12 +50,6 @@ QString kataToHira(const QString& text)
     return out;
 }
 
-// The characters most texts consist of, with their folded form: ASCII, the
-// ideographic space, Japanese punctuation, kana, the common ideographs and the
-// full-width ASCII forms. NFKC maps each of them on its own, as below, as long
-// as no combining mark follows; 0 for any other character.
-QString kataToHira(const QString& text);
-
 // Half-width katakana and punctuation U+FF61..U+FF9D, folded one by one; the
 // two sound marks after them compose and take the normalizing path.
 struct HalfWidth
@@ -72,6 +64,10 @@ struct HalfWidth
     }
 };
 
+// The characters most texts consist of, with their folded form: ASCII, the
+// ideographic space, Japanese punctuation, kana, the common ideographs and the
+// full-width ASCII forms. NFKC maps each of them on its own, as below, as long
+// as no combining mark follows; 0 for any other character.
 inline char16_t quickFold(char16_t c)
 {
     if (c < 0x80) {
