@@ -12,9 +12,7 @@
 #include "platform/Twips.h"
 #include "settings/ExtraSettingsDialog.h"
 
-#include <QApplication>
 #include <QCursor>
-#include <QMessageBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -91,17 +89,9 @@ void KeyboardAccess::grabHotkey()
     case GlobalHotkey::Result::Ok:
         break;
     case GlobalHotkey::Result::Taken:
-    {
         // Said once, in a box that waits for nobody: the program goes on
         // without its key and keeps recording the clipboard meanwhile.
-        auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationName(), takenMessage(key),
-                                    QMessageBox::Ok);
-        box->setObjectName(QStringLiteral("hotkeyTaken"));
-        box->setTextFormat(Qt::PlainText);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-    }
+        m_app.session().boxes.notify(takenMessage(key), 48);
         break;
     case GlobalHotkey::Result::Unavailable:
         m_canGrab = false;
