@@ -88,6 +88,12 @@ void App::buildHistory()
 {
     m_historyOps = new HistoryOps(m_session.history, m_session.nowAgo, m_session.state, m_session.state,
                                   m_session.clipboard, m_session.trayTip, m_session.ask, *m_editor, this);
+    // 「ボタンに登録…」 stored a history entry on a button of the set shown now.
+    connect(m_historyOps, &HistoryOps::snippetStored, m_palette, [this](int set) {
+        if (set == m_session.state.SetNo) {
+            m_palette->RefreshButtons();
+        }
+    });
     m_historyWindow = new HistoryWindow(m_session.history, m_session.guard, *m_historyOps, m_main);
     connect(m_main->b_itiran(), &QPushButton::clicked, m_historyOps, &HistoryOps::ToggleHistory);
     m_nowAgo = new NowAgoControls(nowAgoModels(m_session), *m_historyOps, m_main, this);
@@ -158,12 +164,6 @@ void App::buildExits()
 void App::buildKeyboard()
 {
     m_keyboard = new KeyboardAccess(*this, createGlobalHotkey(), createPasteBack());
-    // 「ボタンに登録…」 stored a history entry on a button of the set shown now.
-    connect(m_historyOps, &HistoryOps::snippetStored, m_palette, [this](int set) {
-        if (set == m_session.state.SetNo) {
-            m_palette->RefreshButtons();
-        }
-    });
 }
 
 void App::buildTrayMenu()
