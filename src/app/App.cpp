@@ -65,7 +65,6 @@ App::App(const Platform& platform, QObject* parent)
     // Created hidden before: the files fill the list and place the window before it is first shown.
     m_dataStore = new DataStore(storedModels(s), s.boxes, *m_main, *m_historyWindow, *m_palette, this);
     buildExits();
-    buildKeyboard();
     buildTrayMenu();
     s.tray.setMenu(m_mnuTray);
 }
@@ -230,6 +229,8 @@ void App::StartUp()
     st.LastClip = current;
     m_watch.start();
     m_dataStore->resident();
+    // Its connections to the desktop (the hotkey, paste-back) open once the icon is there.
+    buildKeyboard();
     m_keyboard->grabHotkey();
 }
 

@@ -37,7 +37,7 @@ public:
     ~App() override;
 
     /** Loads the data, records the clipboard text, registers the tray icon,
-     *  hides the main window and starts the watch. */
+     *  hides the main window and starts the watch; then the keyboard's way in. */
     void StartUp();
 
     Session& session() { return m_session; }
@@ -54,6 +54,7 @@ public:
     SettingsDialog* f_SETTEI();
     AlarmDialog* al_Form();
     AlarmNotification* f_Alarm() const { return m_notification; }
+    /** Built at the end of StartUp. */
     KeyboardAccess& keyboard() { return *m_keyboard; }
 
     /** A left press on the tray icon: the main window shown, on top when asked. */

@@ -74,8 +74,8 @@ int runProgram(QApplication& application)
     // Queued: the session manager gets its answer before the process ends.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, exits,
                      [exits] { exits->SaveAllAndEnd(Exits::Origin::Outside); }, Qt::QueuedConnection);
-    QObject::connect(&instance, &SingleInstance::popupRequested, &app.keyboard(), &KeyboardAccess::popup);
     app.StartUp();
+    QObject::connect(&instance, &SingleInstance::popupRequested, &app.keyboard(), &KeyboardAccess::popup);
     if (popup) {
         // Not resident before: the palette comes up as the key asked, once start-up is done.
         QTimer::singleShot(0, &app.keyboard(), &KeyboardAccess::popup);
