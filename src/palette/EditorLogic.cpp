@@ -13,6 +13,15 @@ namespace editor {
 
 const char16_t* const SaveFailedMessage = u"何らかのエラーで保存に失敗しました（泣）ごめんね．．．";
 
+namespace {
+
+// What an export writes: the text and CR LF, in the files' encoding.
+QByteArray exportBytes(const QString& text)
+{
+    return textcodec::encode(text + QStringLiteral("\r\n"));
+}
+
+} // namespace
 
 QString exportName(const QDateTime& now)
 {
@@ -25,14 +34,14 @@ QString exportName(const QDateTime& now)
 
 bool writeExport(QIODevice& device, const QString& text)
 {
-    const QByteArray bytes = textcodec::encode(text + QStringLiteral("\r\n"));
+    const QByteArray bytes = exportBytes(text);
     return device.write(bytes) == bytes.size();
 }
 
 bool writeExport(const QString& path, const QString& text)
 {
     // A file the user chose, with the mode any new document gets.
-    return safefile::write(path, textcodec::encode(text + QStringLiteral("\r\n")), safefile::UserFile);
+    return safefile::write(path, exportBytes(text), safefile::UserFile);
 }
 
 void exportText(Clock& clock, FileDialogs& dialogs, Ask& ask, QWidget* parent, const QString& text)
