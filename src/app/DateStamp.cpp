@@ -1,5 +1,6 @@
 #include "app/DateStamp.h"
 
+#include "app/WindowPlaces.h"
 #include "core/AppState.h"
 #include "datestamp/DateTexts.h"
 #include "datestamp/DateWindow.h"
@@ -7,16 +8,6 @@
 #include "platform/Twips.h"
 
 #include <QScreen>
-
-namespace {
-
-// The outer size of a window in twips: its client area and the target's frame.
-QSize outerTwips(const QWidget* w)
-{
-    return QSize(twips::fromPx(w->width()) + twips::FrameWidth, twips::fromPx(w->height()) + twips::FrameHeight);
-}
-
-} // namespace
 
 DateStamp::DateStamp(WindowState& state, Clock& clock, Clipboard& clipboard, MainWindow& main)
     : QObject(&main)
@@ -59,7 +50,7 @@ void DateStamp::place(DateWindow* w)
     const QScreen* screen = m_main.screen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     const QPoint mainPos(twips::fromPx(m_main.x()), twips::fromPx(m_main.y()));
-    const QPoint at = datetexts::placement(mainPos, outerTwips(&m_main), outerTwips(w), twips::fromPx(area.top()),
-                                           twips::fromPx(area.height()));
+    const QPoint at = datetexts::placement(mainPos, windowplaces::outerSize(&m_main), windowplaces::outerSize(w),
+                                           twips::fromPx(area.top()), twips::fromPx(area.height()));
     w->move(twips::toPx(at.x()), twips::toPx(at.y()));
 }

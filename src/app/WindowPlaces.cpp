@@ -14,6 +14,12 @@ const char* const PlacedAt = "nurevoPlacedAt";
 
 } // namespace
 
+QSize outerSize(const QWidget* window)
+{
+    return QSize(twips::fromPx(window->width()) + twips::FrameWidth,
+                 twips::fromPx(window->height()) + twips::FrameHeight);
+}
+
 settingsfile::WindowPlace placeOf(const QWidget* window)
 {
     settingsfile::WindowPlace place;
@@ -30,9 +36,9 @@ settingsfile::WindowPlace placeOf(const QWidget* window)
     place.left = twips::fromPx(at.x());
     place.top = twips::fromPx(at.y());
     place.minimized = window->isMinimized();
-    // Our client area plus the frame the stored positions were made with.
-    place.outerWidth = twips::fromPx(window->width()) + twips::FrameWidth;
-    place.outerHeight = twips::fromPx(window->height()) + twips::FrameHeight;
+    const QSize outer = outerSize(window);
+    place.outerWidth = outer.width();
+    place.outerHeight = outer.height();
     return place;
 }
 
