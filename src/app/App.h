@@ -49,7 +49,6 @@ public:
     Exits& exits() { return *m_exits; }
     DataStore& dataStore() { return *m_dataStore; }
     DateStamp& dateStamp() { return *m_dateStamp; }
-    HistoryOps& historyOps() { return *m_historyOps; }
     HistoryWindow* f_ITIRAN() const { return m_historyWindow; }
     SettingsDialog* f_SETTEI();
     AlarmDialog* al_Form();

@@ -98,9 +98,9 @@ QString NowAgoControls::countText(int count)
     return QString::number(count) + QStringLiteral("個");
 }
 
-NowAgoControls::InfoTexts NowAgoControls::infoTexts() const
+NowAgoInfo NowAgoControls::infoTexts() const
 {
-    return InfoTexts{uptimeText(m_models.clock.tickCount()), countText(m_models.history.count()),
+    return NowAgoInfo{uptimeText(m_models.clock.tickCount()), countText(m_models.history.count()),
                      QDir::toNativeSeparators(QDir::currentPath())};
 }
 
@@ -108,7 +108,7 @@ void NowAgoControls::ShowInfo()
 {
     // The default read: a password manager's secret shows as the empty text.
     m_models.nowAgo.setNow(m_models.clipboard.textOr());
-    const InfoTexts texts = infoTexts();
+    const NowAgoInfo texts = infoTexts();
     m_view.showInfoWindow(texts);
 }
 

@@ -55,8 +55,6 @@ class NowAgoControls : public QObject, private NowAgoView
 {
     Q_OBJECT
 public:
-    using InfoTexts = NowAgoInfo;
-
     /** `menuParent` carries the pop-up menu and the info window, which these
      *  controls show themselves. */
     NowAgoControls(const NowAgoModels& models, HistoryOps& ops, QWidget* menuParent, QObject* parent = nullptr);
@@ -71,7 +69,7 @@ public:
     static QString uptimeText(quint32 ticks);
     /** The history count as "25個". */
     static QString countText(int count);
-    InfoTexts infoTexts() const;
+    NowAgoInfo infoTexts() const;
 
     /** Click on Now: the Now label re-reads the clipboard, then the info window. */
     void ShowInfo();

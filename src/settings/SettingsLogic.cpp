@@ -7,8 +7,6 @@
 #include "core/Services.h"
 #include "core/Settings.h"
 
-#include <cmath>
-
 namespace settingslogic {
 
 namespace {

@@ -31,7 +31,7 @@ protected:
     HistoryOps ops{session.history, session.nowAgo, session.state, session.state, session.clipboard, session.trayTip, session.ask, services};
     NowAgoControls controls{nowAgoModels(session), ops, static_cast<NowAgoView&>(*this)};
     ClipboardWatch watch{session.clipboard, session.guard, session.state, session.history, session.nowAgo, session.trayTip};
-    std::vector<NowAgoControls::InfoTexts> infos;
+    std::vector<NowAgoInfo> infos;
     std::vector<QString> editorShown;
     std::function<void()> inMenu;
     int menus = 0;
