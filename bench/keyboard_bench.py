@@ -11,16 +11,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from desktop import BUILD, Desktop, Nurevo, wait_for  # noqa: E402
+from peer_bench import percentile  # noqa: E402
 
 HOTKEYTIME = os.path.abspath(os.path.join(BUILD, "hotkeytime"))
-
-
-def percentile(values, p):
-    if not values:
-        return float("nan")
-    values = sorted(values)
-    k = max(0, min(len(values) - 1, int(round(p / 100 * len(values) + 0.5)) - 1))
-    return values[k]
 
 
 def main():
