@@ -22,13 +22,7 @@ def main():
         n = Nurevo(d)
         n.tray_icon()
         # Shown once by the key, so that the window exists to be watched.
-        for _ in range(20):
-            d.key("ctrl+alt+v")
-            try:
-                window = wait_for(n.main_window, timeout=1, what="the main window")
-                break
-            except AssertionError:
-                continue
+        window = n.hotkey()
         d.key("Escape")
         wait_for(lambda: n.main_window() is None, what="the main window to hide")
         time.sleep(1)

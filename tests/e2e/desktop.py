@@ -324,6 +324,17 @@ class Nurevo:
             self.d.click(x, y, 1)
         return wait_for(lambda: self.main_window(), timeout=20, what="the main window")
 
+    def hotkey(self):
+        """Ctrl+Alt+V until the main window shows; returns it."""
+        # Under load the program may still be grabbing the key when it is first pressed.
+        for _ in range(20):
+            self.d.key("ctrl+alt+v")
+            try:
+                return wait_for(self.main_window, timeout=1, what="the main window")
+            except AssertionError:
+                continue
+        return wait_for(self.main_window, what="the main window")
+
     def tray_menu(self):
         """A right press on the tray icon; returns the entries of the menu that opens."""
         x, y = self.tray_icon()

@@ -49,14 +49,7 @@ class KeyboardTest(DesktopTest):
 
     def hotkey(self, n, pointer=(500, 600), inside=True):
         self.d.move(*pointer)
-        # Under load the program may still be grabbing the key when the test first presses it.
-        for _ in range(20):
-            self.d.key("ctrl+alt+v")
-            try:
-                wait_for(n.main_window, timeout=1, what="the main window")
-                break
-            except AssertionError:
-                continue
+        n.hotkey()
         return self.shown_at_pointer(n, pointer, inside)
 
     def wait_title(self, text):
