@@ -13,7 +13,6 @@ and BENCH_COPY_MB scale the histories down on a small machine.
 """
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from peer_bench import Pinger, copies, memory  # noqa: E402
-from desktop import CLIPOWNER, NUREVO, Desktop, wait_for  # noqa: E402
+from desktop import CLIPOWNER, Desktop, Nurevo, wait_for  # noqa: E402
 
 HISTORY_MB = int(os.environ.get("BENCH_HISTORY_MB", "300"))
 COPY_MB = int(os.environ.get("BENCH_COPY_MB", "100"))
@@ -48,41 +47,11 @@ def wchar(pid):
     return 0
 
 
-class Program:
-    def __init__(self, d, folder):
-        self.d = d
-        self.folder = folder
-        self.proc = subprocess.Popen([NUREVO], cwd=folder, env=d.env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-        d.procs.append(self.proc)
-        self.icon = wait_for(self.tray_icon, timeout=120, what="the tray icon")
-
-    def tray_icon(self):
-        for w in self.d.x(["xdotool", "search", "--classname", "nurevo"], check=False).split():
-            geo = self.geometry(w)
-            if geo and 4 < geo[2] <= 32 and geo[1] < 24:
-                return geo[0] + geo[2] // 2, geo[1] + geo[3] // 2
-        return None
-
-    def geometry(self, w):
-        out = self.d.x(["xdotool", "getwindowgeometry", "--shell", str(w)], check=False)
-        v = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        return (int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])) if v else None
-
-    def origin(self, w):
-        """The client area's top-left on the screen (xdotool adds the frame twice)."""
-        out = self.d.x(["xwininfo", "-id", str(w)], check=False)
-        v = {k.strip(): val.strip() for k, val in (line.split(":", 1) for line in out.splitlines() if ":" in line)}
-        return int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"])
-
-    def open_main(self):
-        self.d.click(*self.icon)
-        self.main = wait_for(lambda: (self.d.windows("  …  Nurevo$") or [None])[0], timeout=30, what="main")
-        return self.main
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=120)
+def open_program(d, folder=None):
+    """The program with its main window open; a large history takes a while to read."""
+    n = Nurevo(d, folder)
+    n.tray_icon(timeout=120)
+    return n, n.open_main()
 
 
 def small_copies_with_a_large_history():
@@ -90,18 +59,17 @@ def small_copies_with_a_large_history():
     try:
         folder = tempfile.mkdtemp(dir=d.tmp, prefix="data-")
         history_file(folder, HISTORY_MB)
-        p = Program(d, folder)
-        p.open_main()
+        p, main = open_program(d, folder)
         time.sleep(3)
-        pinger = Pinger(d, p.main)
+        pinger = Pinger(d, main)
         before = wchar(p.proc.pid)
         time.sleep(0.3)
-        got, missed = copies(d, ["--window", str(p.main)], 5, size=1024, fill="mixed", spacing_ms=1500,
+        got, missed = copies(d, ["--window", str(main)], 5, size=1024, fill="mixed", spacing_ms=1500,
                              timeout_ms=30000)
         time.sleep(4)
         stall = pinger.stop()
         written = wchar(p.proc.pid) - before
-        p.stop()
+        p.terminate(timeout=120)
         return {"stall": stall, "written": written / 5, "missed": missed}
     finally:
         d.close()
@@ -110,15 +78,13 @@ def small_copies_with_a_large_history():
 def memory_after_large_copies():
     d = Desktop()
     try:
-        folder = tempfile.mkdtemp(dir=d.tmp, prefix="data-")
-        p = Program(d, folder)
-        p.open_main()
+        p, main = open_program(d)
         time.sleep(2)
-        got, missed = copies(d, ["--window", str(p.main)], 6, size=COPY_MB * 1024 * 1024, interval_ms=2000,
+        got, missed = copies(d, ["--window", str(main)], 6, size=COPY_MB * 1024 * 1024, interval_ms=2000,
                              timeout_ms=120000)
         time.sleep(8)
         m = memory(p.proc.pid)
-        p.stop()
+        p.terminate(timeout=120)
         return {"anon": m["anon"], "rss": m["rss"], "per_byte": m["anon"] / (6 * COPY_MB), "seen": len(got)}
     finally:
         d.close()
@@ -127,9 +93,7 @@ def memory_after_large_copies():
 def unserved_formats():
     d = Desktop()
     try:
-        folder = tempfile.mkdtemp(dir=d.tmp, prefix="data-")
-        p = Program(d, folder)
-        main = p.open_main()
+        p, main = open_program(d)
         xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"], env=d.env,
                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         d.procs.append(xclip)
@@ -144,7 +108,7 @@ def unserved_formats():
         d.procs.append(owner)
         owner.stdout.readline()
         wait_for(lambda: d.title(main) == '"持ち主"  …  Nurevo', timeout=30, what="the owner's text")
-        x, y = p.origin(main)
+        (x, y, _, _), _ = d.geometry(main)
         pinger = Pinger(d, main)
         time.sleep(0.3)
         start = time.monotonic()
@@ -153,7 +117,7 @@ def unserved_formats():
         took = (time.monotonic() - start) * 1000
         time.sleep(0.5)
         stall = pinger.stop()
-        p.stop()
+        p.terminate(timeout=120)
         return {"stall": stall, "took": took}
     finally:
         d.close()

@@ -299,7 +299,7 @@ class Nurevo:
                                      start_new_session=True)
         desktop.procs.append(self.proc)
 
-    def tray_icon(self):
+    def tray_icon(self, timeout=20):
         """The icon's centre on the screen, once the tray shows it."""
         def find():
             out = self.d.x(["xdotool", "search", "--classname", "nurevo"], check=False).split()
@@ -310,7 +310,7 @@ class Nurevo:
                         and int(vals.get("WIDTH", 0)) > 4:
                     return int(vals["X"]) + int(vals["WIDTH"]) // 2, int(vals["Y"]) + int(vals["HEIGHT"]) // 2
             return None
-        return wait_for(find, timeout=20, what="the tray icon")
+        return wait_for(find, timeout=timeout, what="the tray icon")
 
     def open_main(self):
         """A left press on the tray icon; returns the main window."""
