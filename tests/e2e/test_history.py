@@ -6,17 +6,23 @@ import unittest
 from desktop import DesktopTest, centre, nodes, texts, wait_for
 
 
+def three_copies_then_the_list(test):
+    """The program after three copies, its history window asked for with the ↓ button."""
+    n = test.start()
+    n.open_main()
+    # One copy at a time, as a user copies: the watch compares what the clipboard holds when it looks.
+    for text in ("一番目", "二番目", "三番目"):
+        test.d.copy(text)
+        n.wait_title(text)
+    test.d.click(*centre(nodes(test.d.a11y_dump(), "push button", "↓")[0]))
+    return n
+
+
 class HistoryWindow(DesktopTest):
     a11y = True
 
     def test_double_click_puts_a_past_text_back_without_a_duplicate(self):
-        n = self.start()
-        n.open_main()
-        # One copy at a time, as a user copies: the watch compares what the clipboard holds when it looks.
-        for text in ("一番目", "二番目", "三番目"):
-            self.d.copy(text)
-            n.wait_title(text)
-        self.d.click(*centre(nodes(self.d.a11y_dump(), "push button", "↓")[0]))
+        n = three_copies_then_the_list(self)
         items = wait_for(lambda: [i for i in nodes(self.d.a11y_dump(), "list item") if i.get("showing")],
                          what="the history list")
         self.assertEqual([i["name"] for i in items[:3]], ["三番目", "二番目", "一番目"])
@@ -46,19 +52,13 @@ class HistoryWindow(DesktopTest):
         self.assertIn("今のテキスト", labels)
 
 
-
 class HistoryFocus(DesktopTest):
     """Where the keys go in the history window, read as a screen reader reads it."""
 
     a11y = True
 
     def open_history(self):
-        n = self.start()
-        n.open_main()
-        for text in ("一番目", "二番目", "三番目"):
-            self.d.copy(text)
-            n.wait_title(text)
-        self.d.click(*centre(nodes(self.d.a11y_dump(), "push button", "↓")[0]))
+        n = three_copies_then_the_list(self)
         wait_for(lambda: self.d.windows("^履歴一覧$"), what="the history window")
         wait_for(lambda: self.status().endswith("0番目選択"), what="entry 0 selected")
         return n
