@@ -89,8 +89,7 @@ class WaylandTray(WaylandTest):
         self.assertIsNone(n.main_window(), "the program starts hidden")
         sni.call(self.d.bus, n.name, n.obj, "Activate", (0, 0), "(ii)")
         wait_for(n.main_window, what="the main window")
-        wait_for(lambda: self.d.run(["/usr/bin/python3", "a11y.py", "press", "push button", "お世話になってお"],
-                                    timeout=30).returncode == 0, timeout=30, what="the snippet button")
+        wait_for(lambda: self.d.a11y_press("push button", "お世話になってお"), timeout=30, what="the snippet button")
         wait_for(lambda: self.d.paste() == "お世話になっております。", what="the snippet on the clipboard")
         self.wait_tip(n, "お世話になっております。")
 
@@ -201,8 +200,7 @@ class WaylandWindows(WaylandTest):
         n = WaylandNurevo(self.d, folder=folder, env=at_time("2026-12-20 07:01:05"))
         wait_for(lambda: "アラーム時間になりました！" in [w["name"] for w in self.d.windows()], timeout=20,
                  what="the alarm notification")
-        wait_for(lambda: self.d.run(["/usr/bin/python3", "a11y.py", "press", "push button", "了 解"],
-                                    timeout=30).returncode == 0, timeout=30, what="the notification's answer")
+        wait_for(lambda: self.d.a11y_press("push button", "了 解"), timeout=30, what="the notification's answer")
         wait_for(lambda: "アラーム時間になりました！" not in [w["name"] for w in self.d.windows()],
                  what="the notification answered")
         n.item()
