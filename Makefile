@@ -35,10 +35,9 @@ test: build
 	if [ -n "$$failed" ]; then echo "make test: failed:$$failed"; exit 1; fi; \
 	echo "make test: every stage passed"
 
-# The include layers of src/, when the checker is there.
+# The include layers of src/.
 test-layers:
-	@if [ -e scripts/check-layers ]; then ./scripts/check-layers; \
-	else echo "scripts/check-layers is not there yet: no layer check"; fi
+	@./scripts/check-layers
 
 # Unit and widget tests: everything that is not end-to-end.
 test-unit: build
