@@ -13,14 +13,13 @@ and BENCH_COPY_MB scale the histories down on a small machine.
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from peer_bench import Pinger, copies, memory  # noqa: E402
-from desktop import CLIPOWNER, Desktop, Nurevo, wait_for  # noqa: E402
+from desktop import Desktop, Nurevo, wait_for  # noqa: E402
 
 HISTORY_MB = int(os.environ.get("BENCH_HISTORY_MB", "300"))
 COPY_MB = int(os.environ.get("BENCH_COPY_MB", "100"))
@@ -94,20 +93,13 @@ def unserved_formats():
     d = Desktop()
     try:
         p, main = open_program(d)
-        xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"], env=d.env,
-                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        d.procs.append(xclip)
-        xclip.stdin.write("前の文字".encode())
-        xclip.stdin.close()
-        wait_for(lambda: d.title(main) == '"前の文字"  …  Nurevo', timeout=30, what="the first copy")
+        d.copy("前の文字")
+        p.wait_title("前の文字", timeout=30)
         png = os.path.join(d.tmp, "p.png")
         with open(png, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n" + bytes(range(256)))
-        owner = subprocess.Popen([CLIPOWNER, "serve", "--text", "持ち主", "--png", png, "--unserved", "30"],
-                                 env=d.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        d.procs.append(owner)
-        owner.stdout.readline()
-        wait_for(lambda: d.title(main) == '"持ち主"  …  Nurevo', timeout=30, what="the owner's text")
+        d.offer("--text", "持ち主", "--png", png, "--unserved", "30")
+        p.wait_title("持ち主", timeout=30)
         (x, y, _, _), _ = d.geometry(main)
         pinger = Pinger(d, main)
         time.sleep(0.3)
