@@ -11,7 +11,6 @@ import unittest
 
 import datafiles
 from desktop import NUREVO, DesktopTest, texts, wait_for
-from test_clipboard import history_records
 
 RECOVERED = "自動保存されていた内容（ボタンの登録内容・履歴・設定）を復元しました。"
 UNREADABLE = "次のファイルを読み込めませんでした。"
@@ -108,7 +107,7 @@ class OneWriter(DesktopTest):
         self.d.copy("一つ目だけが書く")
         first.wait_title("一つ目だけが書く")
         self.assertEqual(first.terminate(), 0)
-        self.assertIn("一つ目だけが書く", history_records(first.path(datafiles.HISTORY)))
+        self.assertIn("一つ目だけが書く", datafiles.history_records(first.path(datafiles.HISTORY)))
 
     def test_another_users_folder_in_the_temporary_folder_does_not_end_a_start(self):
         if os.geteuid() != 0:
@@ -195,7 +194,7 @@ class Recovery(DesktopTest):
         wait_for(lambda: any("【変更を保存せず終了】" in t for t in texts(self.d.a11y_dump())), what="the question")
         self.d.key("Return")
         self.assertEqual(again.proc.wait(timeout=10), 0)
-        records = history_records(again.path(datafiles.HISTORY))
+        records = datafiles.history_records(again.path(datafiles.HISTORY))
         self.assertIn("落ちる前の一", records)
         self.assertIn("落ちる前の二", records)
         self.assertNotIn("お知らせの間に", records)
