@@ -125,13 +125,6 @@ class OneWriter(DesktopTest):
         self.assertEqual(n.terminate(), 0)
 
 
-def client_origin(d, window):
-    """The client area's top-left on the screen (xdotool would add the frame twice)."""
-    out = d.x(["xwininfo", "-id", str(window)], check=False)
-    v = {k.strip(): val.strip() for k, val in (line.split(":", 1) for line in out.splitlines() if ":" in line)}
-    return int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"])
-
-
 # The centre of the Ago button (b_Aao, 5460, 240, 495 x 255 twips) in the client area.
 AGO = ((5460 + 247) // 15, (240 + 127) // 15)
 
@@ -153,7 +146,7 @@ class Strangers(DesktopTest):
         self.n.wait_title("持ち主の文字")
         # Ago puts the former text back and keeps the owner's other formats: a second
         # per unserved format was 30 s on the UI thread; one budget is one second.
-        x, y = client_origin(self.d, self.main)
+        (x, y, _, _), _ = self.d.geometry(self.main)
         self.d.click(x + AGO[0], y + AGO[1])
         wait_for(lambda: self.d.paste() == "前の文字", timeout=10, what="the Ago text on the clipboard")
         self.assertIn("image/png", self.d.targets())
