@@ -29,7 +29,7 @@ class App : public QObject, private ExitActions
 {
     Q_OBJECT
 public:
-    static constexpr const char* Version = "0.04";
+    static constexpr const char* Version = NUREVO_VERSION;
     // How much of the Now and Ago texts their labels lay out.
     static constexpr int LabelPrefix = 200;
 

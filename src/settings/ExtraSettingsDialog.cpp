@@ -4,10 +4,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -56,12 +58,16 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     l_PASTE_NOTE->setWordWrap(true);
     l_PASTE_NOTE->setTextFormat(Qt::PlainText);
 
+    LoginStart_CHK = new QCheckBox(QStringLiteral("ログイン時に起動"), this);
+    LoginStart_CHK->setObjectName(QStringLiteral("LoginStart_CHK"));
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("呼び出しキー："), keyRow);
     form->addRow(QString(), l_HOTKEY_NOTE);
     form->addRow(PasteBack_CHK);
     form->addRow(QStringLiteral("貼り付けのキー："), PasteKey_CMB);
     form->addRow(QString(), l_PASTE_NOTE);
+    form->addRow(LoginStart_CHK);
 
     const OkCancelRow buttons = okCancelRow(this);
     b_OK = buttons.ok;
@@ -87,6 +93,7 @@ void ExtraSettingsDialog::load(const ExtraSettings& settings, bool canGrab, bool
                                   : QStringLiteral("この環境では他のプログラムに入力できないため、"
                                                    "選んだ内容はクリップボードに入るだけです。"));
     l_PASTE_NOTE->setVisible(!canType);
+    LoginStart_CHK->setChecked(m_autostart.isOn());
     // The key field records every key, Esc too: it takes them only when clicked.
     b_OK->setFocus();
 }
@@ -102,7 +109,23 @@ ExtraSettings ExtraSettingsDialog::edited() const
 
 void ExtraSettingsDialog::accept()
 {
-    if (!m_apply || m_apply(edited())) {
+    if ((!m_apply || m_apply(edited())) && applyLoginStart()) {
         QDialog::accept();
     }
+}
+
+bool ExtraSettingsDialog::applyLoginStart()
+{
+    const bool on = LoginStart_CHK->isChecked();
+    QString error;
+    if (on == m_autostart.isOn() || m_autostart.setOn(on, &error)) {
+        return true;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Nurevo"),
+                    QStringLiteral("ログイン時に起動の設定を変更できませんでした。\r\n\r\n")
+                        + QDir::toNativeSeparators(m_autostart.path()) + QStringLiteral("\r\n") + error,
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ExtraSettings.h"
+#include "platform/Autostart.h"
 
 #include <QDialog>
 
@@ -34,11 +35,16 @@ public:
     QCheckBox* PasteBack_CHK = nullptr;
     QComboBox* PasteKey_CMB = nullptr;
     QLabel* l_PASTE_NOTE = nullptr;
+    // The user's autostart entry, not a stored option: shown as it is, changed on OK.
+    QCheckBox* LoginStart_CHK = nullptr;
     QPushButton* b_OK = nullptr;
     QPushButton* b_CANCEL = nullptr;
 
     void accept() override;
 
 private:
+    bool applyLoginStart();
+
     Apply m_apply;
+    Autostart m_autostart;
 };

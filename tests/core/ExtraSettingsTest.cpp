@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QKeySequenceEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -75,6 +77,77 @@ TEST_F(ExtraSettingsTest, CancelKeepsWhatWasThere)
     });
     EXPECT_FALSE(QFile::exists(extrafile::FileName));
     EXPECT_FALSE(app->keyboard().settings().pasteBack);
+}
+
+// ログイン時に起動: the user's autostart entry, in a configuration folder of the test's own.
+class LoginStartTest : public ExtraSettingsTest
+{
+protected:
+    QTemporaryDir config;
+    QByteArray oldConfig;
+    QString entry() const { return config.filePath(QStringLiteral("autostart/nurevo.desktop")); }
+
+    void SetUp() override
+    {
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        ExtraSettingsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ExtraSettingsTest::TearDown();
+        if (oldConfig.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        }
+    }
+};
+
+TEST_F(LoginStartTest, OffByDefaultOkAddsTheEntryAndTheNextOpeningShowsIt)
+{
+    openFromTheTray([](ExtraSettingsDialog& d) {
+        EXPECT_EQ(d.LoginStart_CHK->text(), QStringLiteral("ログイン時に起動"));
+        EXPECT_FALSE(d.LoginStart_CHK->isChecked());
+        d.LoginStart_CHK->setChecked(true);
+        d.b_OK->click();
+    });
+    QFile f(entry());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("\nExec=nurevo-session\n"));
+
+    openFromTheTray([](ExtraSettingsDialog& d) {
+        EXPECT_TRUE(d.LoginStart_CHK->isChecked());
+        d.LoginStart_CHK->setChecked(false);
+        d.b_OK->click();
+    });
+    EXPECT_FALSE(QFile::exists(entry()));
+}
+
+TEST_F(LoginStartTest, CancelLeavesTheEntryAsItWas)
+{
+    openFromTheTray([](ExtraSettingsDialog& d) {
+        d.LoginStart_CHK->setChecked(true);
+        d.b_CANCEL->click();
+    });
+    EXPECT_FALSE(QFile::exists(entry()));
+}
+
+TEST_F(LoginStartTest, AnEntryMadeElsewhereShowsAsOnAndStaysOnOk)
+{
+    ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("autostart"))));
+    {
+        QFile f(entry());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Desktop Entry]\nType=Application\nExec=nurevo-session --popup\n");
+    }
+    openFromTheTray([](ExtraSettingsDialog& d) {
+        EXPECT_TRUE(d.LoginStart_CHK->isChecked());
+        d.b_OK->click();
+    });
+    QFile f(entry());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Exec=nurevo-session --popup")) << "an unchanged box rewrites nothing";
 }
 
 } // namespace
