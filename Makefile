@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= ON
 CMAKE_FLAGS ?= -DNUREVO_WERROR=$(WERROR)
 
-.PHONY: deps configure build run test test-layers test-unit test-e2e test-asan e2e bench fuzz install clean screenshots
+.PHONY: deps configure build run test test-layers test-unit test-e2e test-asan e2e bench fuzz install deb clean screenshots
 
 deps:
 	@bash scripts/install-deps
@@ -81,6 +81,15 @@ screenshots: build
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)
+
+# The Debian package of this build, nurevo_<version>_<arch>.deb in the build
+# folder, checked by lintian (an error fails; the warnings left are explained in
+# the README).
+deb: build
+	@rm -f $(BUILD)/nurevo_*.deb
+	@cd $(BUILD) && cpack -G DEB
+	@deb=$$(ls $(BUILD)/nurevo_*.deb) && echo "deb: $$deb" && dpkg-deb --info "$$deb" | sed -n '/Package:/,$$p' \
+	  && lintian --fail-on error --info "$$deb"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
