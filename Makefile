@@ -88,7 +88,7 @@ install: build
 deb: build
 	@rm -f $(BUILD)/nurevo_*.deb
 	@cd $(BUILD) && cpack -G DEB
-	@deb=$$(ls $(BUILD)/nurevo_*.deb) && echo "deb: $$deb" && dpkg-deb --info "$$deb" | sed -n '/Package:/,$$p' \
+	@deb=$$(ls $(BUILD)/nurevo_*.deb) && echo "deb: $$deb" && dpkg-deb --field "$$deb" \
 	  && lintian --fail-on error --info "$$deb"
 
 clean:

@@ -5,11 +5,13 @@
 
 # Facts about the project the package and the metadata state. The licence and the
 # home page are the owners' to choose: the defaults claim nothing.
-set(NUREVO_APPID "nurevo" CACHE STRING "AppStream id of the program")
+set(NUREVO_APPID "io.github.nurevo.Nurevo" CACHE STRING
+    "AppStream id of the program (reverse DNS of its home; software centres keep it for good)")
 set(NUREVO_LICENSE "LicenseRef-proprietary" CACHE STRING "SPDX licence expression of the program")
 set(NUREVO_LICENSE_TEXT "All rights reserved." CACHE STRING "The licence's text for the copyright file")
-set(NUREVO_COPYRIGHT "The Nurevo developers" CACHE STRING "Copyright holders")
-set(NUREVO_MAINTAINER "The Nurevo developers <nurevo@localhost>" CACHE STRING "Package maintainer")
+set(NUREVO_COPYRIGHT "2026 The Nurevo developers" CACHE STRING "Years and copyright holders")
+set(NUREVO_MAINTAINER "The Nurevo developers <nurevo@nurevo.invalid>" CACHE STRING
+    "Package maintainer (the .invalid default says there is no address yet)")
 set(NUREVO_HOMEPAGE "" CACHE STRING "Home page; the metadata's screenshots are docs/screens/ under it")
 set(NUREVO_PACKAGE_REVISION "" CACHE STRING "Debian revision after the version, when the package changes alone")
 set(NUREVO_RELEASE_DATE "2026-12-21")
