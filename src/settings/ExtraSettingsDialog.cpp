@@ -67,7 +67,6 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     form->addRow(PasteBack_CHK);
     form->addRow(QStringLiteral("貼り付けのキー："), PasteKey_CMB);
     form->addRow(QString(), l_PASTE_NOTE);
-    form->addRow(LoginStart_CHK);
 
     const OkCancelRow buttons = okCancelRow(this);
     b_OK = buttons.ok;
@@ -76,6 +75,9 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(form);
+    // Apart from the keyboard's options: it is about the session, not the key.
+    layout->addSpacing(6);
+    layout->addWidget(LoginStart_CHK);
     layout->addLayout(buttons.row);
     setMinimumWidth(420);
 }
