@@ -1,8 +1,12 @@
 """The recovery journal: a run that ends without its exit paths loses nothing."""
 
+import os
+import random
 import signal
 import time
 import unittest
+
+import datafiles
 
 from desktop import DesktopTest, texts, wait_for
 from test_clipboard import history_records
@@ -52,6 +56,36 @@ class Recovery(DesktopTest):
         self.assertEqual(again.terminate(), 0)
         records = history_records(again.path("nurevo_KAKO.txt"))
         self.assertNotIn("壊れる前の一", records)
+
+    def test_a_kill_at_any_moment_of_the_exit_save_of_a_large_history_loses_no_copy(self):
+        n = self.start()
+        n.terminate()
+        folder = n.folder
+        # A history of several megabytes, so that the exit save takes long enough to be hit.
+        datafiles.write(folder, datafiles.HISTORY,
+                        datafiles.history_bytes([f"大きな履歴{i} " + "あ" * 300000 for i in range(12)]))
+        datafiles.write(folder, datafiles.SETTINGS, datafiles.settings_bytes())
+        rng = random.Random(19)
+        copied = []
+        for round in range(4):
+            n = self.start(folder=folder)
+            n.open_main()
+            text = f"終了の前のコピー{round}"
+            self.d.copy(text)
+            n.wait_title(text)
+            copied.append(text)
+            time.sleep(0.6)  # recorded in the journal
+            n.proc.send_signal(signal.SIGTERM)
+            time.sleep(rng.uniform(0.0, 0.4))
+            if n.alive():
+                n.proc.send_signal(signal.SIGKILL)
+            n.proc.wait(timeout=10)
+        last = self.start(folder=folder)
+        self.assertEqual(last.terminate(), 0)
+        records = datafiles.history_records(last.path(datafiles.HISTORY))
+        for text in copied:
+            self.assertIn(text, records)
+        self.assertIn("大きな履歴11 " + "あ" * 300000, records)
 
 
 if __name__ == "__main__":
