@@ -12,7 +12,7 @@
 // otherwise UTF-8 with a byte-order mark, so that no character is lost.
 //
 // Reading is exact in both directions: a byte CP932 does not define decodes to
-// a lone surrogate U+DC80 + byte (one per byte of an undefined pair), and
+// a lone surrogate U+DC00 + byte (one per byte of an undefined pair), and
 // writing turns that surrogate back into the same byte, so a file of an older
 // install keeps every byte through a read and a write.
 namespace textcodec {
