@@ -121,13 +121,31 @@ void DataStore::LoadAll()
             m_unread.append(name);
         }
     }
-    for (const QString& name : datafiles::loadAll(m_models, effects, m_unread)) {
+    QStringList partial;
+    for (const QString& name : datafiles::loadAll(m_models, effects, m_unread, &partial)) {
         if (!m_unread.contains(name)) {
             m_unread.append(name);
         }
     }
+    // A file read only in part is kept whole under a name of its own before a save
+    // replaces it with the part that was read.
+    QString kept;
+    for (int part = 0; part < Journal::Parts; ++part) {
+        if (partial.contains(Journal::partName(part))) {
+            const QString aside = Journal::asideNameFor(QDir::currentPath(), part);
+            m_journal->keepOriginalBeforeSave(part, aside);
+            kept += QStringLiteral("「") + Journal::partName(part)
+                + QStringLiteral("」は途中に壊れたところがあり、その手前までしか読み込めませんでした。") + QStringLiteral("\r\n")
+                + QStringLiteral("上書きする前に、元のファイルを同じフォルダに「") + aside
+                + QStringLiteral("」として残します。") + QStringLiteral("\r\n") + QStringLiteral("　")
+                + QDir::currentPath();
+        }
+    }
     const Journal::Recovery recovery = m_journal->open(QDir::currentPath(), read, m_unread, effects);
     m_notice = startNotice(recovery, m_unread, refused);
+    if (!kept.isEmpty()) {
+        m_notice = m_notice.isEmpty() ? kept : m_notice + QStringLiteral("\r\n\r\n") + kept;
+    }
 }
 
 void DataStore::resident()

@@ -37,7 +37,8 @@ QStringList refused()
     return out;
 }
 
-QStringList loadAll(const Target& target, const settingsfile::Effects& effects, const QStringList& skip)
+QStringList loadAll(const Target& target, const settingsfile::Effects& effects, const QStringList& skip,
+                    QStringList* partial)
 {
     QStringList failed;
     auto note = [&failed](const QString& name, safefile::Read read) {
@@ -53,9 +54,14 @@ QStringList loadAll(const Target& target, const settingsfile::Effects& effects, 
         note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, target.settings, effects));
     }
     if (!skip.contains(historyfile::FileName)) {
+        bool cut = false;
         note(historyfile::FileName,
              historyfile::load(historyfile::FileName, target.history,
-                               historyfile::readLimit(target.settings.history, target.settings.settings)));
+                               historyfile::readLimit(target.settings.history, target.settings.settings), 4 << 20,
+                               &cut));
+        if (cut && partial) {
+            partial->append(historyfile::FileName);
+        }
     }
     return failed;
 }

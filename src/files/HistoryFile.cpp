@@ -297,6 +297,8 @@ public:
         m_windowEnd = window.endsWith("\r\n") ? 2 : 1;
     }
 
+    /** Whether the records stopped at a fault before the end of the file. */
+    bool stoppedEarly() const { return m_done; }
     /** Lines after the last separator never become a record. */
     const QList<Record>& records() const { return m_records; }
     /** UTF-8 after a BOM, or when every byte is valid UTF-8 and not all of it ASCII. */
@@ -428,8 +430,11 @@ void read(QIODevice& device, HistoryList& history, int limit)
     read(QByteArrayView(device.readAll()), history, limit);
 }
 
-safefile::Read load(const QString& path, HistoryList& history, int limit, qsizetype window)
+safefile::Read load(const QString& path, HistoryList& history, int limit, qsizetype window, bool* partial)
 {
+    if (partial) {
+        *partial = false;
+    }
     safefile::Read outcome = safefile::Read::Failed;
     const int fd = safefile::openForReading(path, &outcome);
     if (fd < 0) {
@@ -491,6 +496,9 @@ safefile::Read load(const QString& path, HistoryList& history, int limit, qsizet
     if (!ok) {
         // As when the file could not be read at all: nothing applied.
         return safefile::Read::Failed;
+    }
+    if (partial) {
+        *partial = splitter.stoppedEarly();
     }
     insertRecords(std::move(texts), history);
     return safefile::Read::Ok;

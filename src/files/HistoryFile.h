@@ -35,8 +35,10 @@ void read(QIODevice& device, HistoryList& history, int limit);
 bool write(QIODevice& device, const QStringList& items, QString* error = nullptr);
 
 /** Reads the file at `path`, in windows of `window` bytes (or the longest line, when
- *  longer); Missing and Failed leave everything as it was. */
-safefile::Read load(const QString& path, HistoryList& history, int limit, qsizetype window = 4 << 20);
+ *  longer); Missing and Failed leave everything as it was. `partial` says whether the
+ *  reading stopped at a fault before the end of the file. */
+safefile::Read load(const QString& path, HistoryList& history, int limit, qsizetype window = 4 << 20,
+                    bool* partial = nullptr);
 bool save(const QString& path, const QStringList& items, QString* error = nullptr);
 
 } // namespace historyfile

@@ -738,9 +738,46 @@ bool Journal::finishSave(int part)
     return ok;
 }
 
+void Journal::keepOriginalBeforeSave(int part, const QString& asideName)
+{
+    m_keepAs[size_t(part)] = asideName;
+}
+
+QString Journal::asideNameFor(const QString& folder, int part)
+{
+    const QDir dir(folder);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString name = partName(part);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = name.left(dot);
+    const QString ext = name.mid(dot);
+    QString aside = stem + QLatin1Char('_') + stamp + ext;
+    for (int n = 2; QFileInfo::exists(dir.filePath(aside)) || QFileInfo(dir.filePath(aside)).isSymLink(); ++n) {
+        aside = stem + QLatin1Char('_') + stamp + QLatin1Char('_') + QString::number(n) + ext;
+    }
+    return aside;
+}
+
 bool Journal::saveOne(int part, QString* error)
 {
     const QString path = QDir(m_folder).filePath(partName(part));
+    if (!m_keepAs[size_t(part)].isEmpty()) {
+        // A second name for the original: the rename below leaves it there, whole.
+        const QString aside = QDir(m_folder).filePath(m_keepAs[size_t(part)]);
+        const QByteArray from = QFile::encodeName(path);
+        const QByteArray to = QFile::encodeName(aside);
+        if (::link(from.constData(), to.constData()) != 0) {
+            QByteArray bytes;
+            if (safefile::readAll(path, &bytes) != safefile::Read::Ok
+                || !safefile::write(aside, bytes, safefile::Private, error)) {
+                if (error && error->isEmpty()) {
+                    *error = QStringLiteral("the original could not be kept");
+                }
+                return false;
+            }
+        }
+        m_keepAs[size_t(part)].clear();
+    }
     const settingsfile::Windows windows = m_windows ? m_windows() : settingsfile::Windows();
     std::function<bool(QIODevice&, QString*)> produce;
     QByteArray small;

@@ -108,6 +108,12 @@ public:
      *  taking note of each before and after its rename, so that a kill at any point
      *  leaves every file old or new and the journal able to finish the job. */
     QList<FileFailure> save(const QStringList& keep);
+    /** The file of `part` was read only in part: before a save first replaces it, the
+     *  original is kept as `asideName` beside it (a save that cannot keep it does not
+     *  replace it). */
+    void keepOriginalBeforeSave(int part, const QString& asideName);
+    /** A free name for keeping data file `part` aside in `folder`, by the time now. */
+    static QString asideNameFor(const QString& folder, int part);
     /** Closes the journal and removes its file. */
     void remove();
 
@@ -164,6 +170,8 @@ private:
     bool m_running = false;
     // The limit the history was read with at start.
     int m_loadLimit = 0;
+    // The names the originals read in part are kept under at their first save.
+    std::array<QString, Parts> m_keepAs;
     // Whether the journal file is this run's own to write and remove.
     bool m_ours = false;
 };

@@ -63,11 +63,13 @@ class Recovery(DesktopTest):
         folder = n.folder
         # A history of several megabytes, so that the exit save takes long enough to be hit.
         datafiles.write(folder, datafiles.HISTORY,
-                        datafiles.history_bytes([f"大きな履歴{i} " + "あ" * 300000 for i in range(12)]))
+                        datafiles.history_bytes([f"大きな履歴{i} " + "あ" * 500000 for i in range(16)]))
         datafiles.write(folder, datafiles.SETTINGS, datafiles.settings_bytes())
         rng = random.Random(19)
         copied = []
-        for round in range(4):
+        # How long an exit save takes here, from a run that ends well; the kills fall within it.
+        took = 0.0
+        for round in range(7):
             n = self.start(folder=folder)
             n.open_main()
             text = f"終了の前のコピー{round}"
@@ -75,8 +77,13 @@ class Recovery(DesktopTest):
             n.wait_title(text)
             copied.append(text)
             time.sleep(0.6)  # recorded in the journal
+            began = time.monotonic()
             n.proc.send_signal(signal.SIGTERM)
-            time.sleep(rng.uniform(0.0, 0.4))
+            if round == 0:
+                n.proc.wait(timeout=10)
+                took = time.monotonic() - began
+                continue
+            time.sleep(rng.uniform(0.0, took))
             if n.alive():
                 n.proc.send_signal(signal.SIGKILL)
             n.proc.wait(timeout=10)
@@ -85,8 +92,7 @@ class Recovery(DesktopTest):
         records = datafiles.history_records(last.path(datafiles.HISTORY))
         for text in copied:
             self.assertIn(text, records)
-        self.assertIn("大きな履歴11 " + "あ" * 300000, records)
-
+        self.assertIn("大きな履歴15 " + "あ" * 500000, records)
 
 if __name__ == "__main__":
     unittest.main()

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -423,6 +424,37 @@ TEST_F(JournalFolder, FollowsEachModelsChangesWithinItsDelay)
         EXPECT_TRUE(again.f.session.history.items().contains(QStringLiteral("待たずに記録")));
         again.journal.remove();
     }
+}
+
+TEST_F(JournalFolder, AHistoryReadInPartIsKeptWholeBeforeASaveReplacesIt)
+{
+    // A separator right after another one ends the reading: the second text is never read.
+    const QString sep = historyfile::Separator + textfile::Crlf;
+    const QByteArray original = textfile::encodeFile(textfile::writeText(historyfile::Header) + textfile::Crlf
+                                                     + QStringLiteral("読めた方") + textfile::Crlf + sep + sep
+                                                     + QStringLiteral("読めなかった方") + textfile::Crlf + sep);
+    put(historyfile::FileName, original);
+    ProgramRun run;
+    QStringList partial;
+    datafiles::loadAll(storedModels(run.f.session), settingsfile::Effects(), {}, &partial);
+    EXPECT_EQ(partial, QStringList{historyfile::FileName});
+    EXPECT_EQ(run.f.session.history.items(), QStringList{QStringLiteral("読めた方")});
+    Journal::Identities read;
+    fileidentity::of(historyfile::FileName, &read[Journal::HistoryPart]);
+    run.journal.open(QDir::currentPath(), read, {}, settingsfile::Effects());
+    const QString aside = Journal::asideNameFor(QDir::currentPath(), Journal::HistoryPart);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^nurevo_KAKO_\\d{8}_\\d{6}\\.txt$")).match(aside).hasMatch())
+        << aside.toStdString();
+    run.journal.keepOriginalBeforeSave(Journal::HistoryPart, aside);
+    EXPECT_TRUE(run.journal.save({}).isEmpty());
+    EXPECT_EQ(contents(aside), original);
+    EXPECT_NE(contents(historyfile::FileName), original);
+    // Once: a second save does not keep the part it wrote.
+    run.f.session.history.insert(0, QStringLiteral("次"));
+    EXPECT_TRUE(run.journal.save({}).isEmpty());
+    EXPECT_EQ(contents(aside), original);
+    EXPECT_EQ(QDir().entryList({QStringLiteral("nurevo_KAKO_*")}).size(), 1);
+    run.journal.remove();
 }
 
 // The step a child process ends at, as a kill would end it.
