@@ -103,6 +103,8 @@ TEST(HistoryFile, TheDefaultLimitCountsWhenTheSettingsGaveNone)
     EXPECT_EQ(historyfile::readLimit(state, settings), 150);
 }
 
+QStringList byLines(const QByteArray& file);
+
 TEST(HistoryFile, FaultsAndOddLines)
 {
     // A separator with nothing collected ends the reading; what was inserted stays.
@@ -116,6 +118,24 @@ TEST(HistoryFile, FaultsAndOddLines)
     // A line holding the separator text cuts the text there.
     EXPECT_EQ(readBack(written({QStringLiteral("one\r\nx") + Sep + QStringLiteral("y\r\ntwo")})),
               (QStringList{QStringLiteral("two"), QStringLiteral("one")}));
+    // A read line ends at a lone CR as at CR LF: the text before the separator line is whole.
+    for (const QByteArray& file : {QByteArray("h\r\nabc\r") + Sep.toLatin1() + "\r\n",
+                                   QByteArray("h\r\nabc\r") + Sep.toLatin1() + "\r",
+                                   QByteArray("h\rabc\r") + Sep.toLatin1(),
+                                   QByteArray("h\r\nx\r\nabc\r") + Sep.toLatin1() + "\r\n"}) {
+        const QStringList read = readBack(file);
+        EXPECT_EQ(read, byLines(file)) << file.toStdString();
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_TRUE(read.front().endsWith(QStringLiteral("abc"))) << file.toStdString();
+        QTemporaryDir dir;
+        QFile f(dir.filePath(historyfile::FileName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        HistoryList fromDisk;
+        historyfile::load(f.fileName(), fromDisk, 50, 4);
+        EXPECT_EQ(fromDisk.items(), read) << file.toStdString();
+    }
     // A lone CR becomes CR LF; a lone LF stays.
     EXPECT_EQ(readBack(QByteArray("h\r\na\rb\nc\r\n") + Sep.toLatin1() + "\r\n"),
               QStringList{QStringLiteral("a\r\nb\nc")});
@@ -172,6 +192,37 @@ QByteArray largeFile(const QByteArray& head, const std::function<QByteArray(cons
         }
     }
     return out + encode(QStringLiteral("after the last separator"));
+}
+
+// Small files of a few pieces, every line end and the separator among them: the
+// reader, from bytes and from disk in small windows, gives what the lines say.
+TEST(HistoryFile, SmallFilesOfOddLineEndsReadAsTheirLinesSay)
+{
+    const QByteArray pieces[] = {"a", "bc", "\r", "\n", "\r\n", Sep.toLatin1(), "x" + Sep.toLatin1(), "\x82\xA0", "\xE3\x81\x82"};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(historyfile::FileName);
+    quint32 seed = 19;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        static const QByteArray heads[] = {"\xEF\xBB\xBFh\r\n", "h\r", "h\r\n"};
+        QByteArray file = heads[round % 3];
+        const int n = int(next() % 10);
+        for (int i = 0; i < n; ++i) {
+            file += pieces[next() % std::size(pieces)];
+        }
+        const QStringList expected = byLines(file);
+        ASSERT_EQ(readBack(file), expected) << file.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file);
+        f.close();
+        HistoryList fromDisk;
+        historyfile::load(path, fromDisk, 50, qsizetype(1 + next() % 6));
+        ASSERT_EQ(fromDisk.items(), expected) << file.toStdString();
+    }
 }
 
 TEST(HistoryFile, ALargeFileFromDiskReadsAsItsLinesSay)
