@@ -29,16 +29,6 @@ int readLimit(const HistoryState& state, const Settings& settings)
     return settings.rireki_MAX.isEmpty() ? DefaultLimit : state.RirekiMax;
 }
 
-QString format(const QStringList& items)
-{
-    QString out = textfile::writeText(Header) + textfile::Crlf;
-    for (qsizetype i = items.size() - 1; i >= 0; --i) {
-        out += items.at(i) + textfile::Crlf;
-        out += Separator + textfile::Crlf;
-    }
-    return out;
-}
-
 namespace {
 
 const QByteArray SeparatorBytes = Separator.toLatin1();

@@ -23,8 +23,6 @@ constexpr int DefaultLimit = 50;
 
 /** The limit the reader tests: the one the settings file gave, else the default. */
 int readLimit(const HistoryState& state, const Settings& settings);
-/** The whole file as text; `items` position 0 is the newest. */
-QString format(const QStringList& items);
 
 /** Inserts each stored record at position 0; nothing when `limit` is below 2. Stops at the
  *  first fault and keeps what it inserted. */

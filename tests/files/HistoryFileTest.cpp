@@ -1,6 +1,7 @@
 #include "files/HistoryFile.h"
 
 #include "FileFixtures.h"
+#include "HistoryText.h"
 #include "core/AppState.h"
 #include "core/HistoryList.h"
 #include "core/Settings.h"
@@ -62,7 +63,7 @@ TEST(HistoryFile, WrittenRecordByRecordAsTheWholeTextWouldBe)
         {QString(3 << 20, QChar(0x3042))},
     };
     for (const QStringList& items : cases) {
-        EXPECT_EQ(written(items), textfile::encodeFile(historyfile::format(items))) << items.size();
+        EXPECT_EQ(written(items), textfile::encodeFile(fixtures::historyText(items))) << items.size();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "files/Journal.h"
 
 #include "Fakes.h"
+#include "HistoryText.h"
 #include "app/Models.h"
 #include "files/DataFiles.h"
 #include "files/FileIdentity.h"
@@ -97,7 +98,7 @@ protected:
     void SetUp() override
     {
         QDir::setCurrent(dir.path());
-        put(historyfile::FileName, textfile::encodeFile(historyfile::format({QStringLiteral("前の回の履歴")})));
+        put(historyfile::FileName, textfile::encodeFile(fixtures::historyText({QStringLiteral("前の回の履歴")})));
     }
     void TearDown() override { QDir::setCurrent(old); }
     QStringList asides() const
@@ -231,7 +232,7 @@ TEST_F(JournalFolder, AKilledRunIsReplayedOnTheFilesItContinuedFromAndWrittenAtO
 // killed run read it; the other two files are replayed whatever it is.
 TEST_F(JournalFolder, RecoveryDecidesFileByFileByWhatTheFileHolds)
 {
-    const QByteArray other = textfile::encodeFile(historyfile::format({QStringLiteral("バックアップから戻した")}));
+    const QByteArray other = textfile::encodeFile(fixtures::historyText({QStringLiteral("バックアップから戻した")}));
     const QString history = historyfile::FileName;
     auto journalTime = [] { return QFileInfo(Journal::fileName()).lastModified(); };
     auto setTime = [](const QString& name, const QDateTime& at) {
@@ -280,7 +281,7 @@ TEST_F(JournalFolder, RecoveryDecidesFileByFileByWhatTheFileHolds)
         for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
             folder.remove(name);
         }
-        put(history, textfile::encodeFile(historyfile::format({QStringLiteral("前の回の履歴")})));
+        put(history, textfile::encodeFile(fixtures::historyText({QStringLiteral("前の回の履歴")})));
         killedRun();
         c.afterKill();
         const QByteArray file = contents(history);
@@ -479,7 +480,7 @@ TEST_F(JournalFolder, AnExitSaveKilledAtAnyStepLosesNothing)
             }
             if (!firstSave) {
                 put(historyfile::FileName,
-                    textfile::encodeFile(historyfile::format({QStringLiteral("前の回の履歴")})));
+                    textfile::encodeFile(fixtures::historyText({QStringLiteral("前の回の履歴")})));
             }
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
