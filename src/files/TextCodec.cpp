@@ -19,7 +19,7 @@ const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 // IBM-943 and is not used. Each call gets at most this many bytes, so no size
 // of file meets a limit of the converter.
 constexpr qsizetype Piece = 1 << 20;
-constexpr char16_t Escape = 0xDC00;
+constexpr char16_t Escape = EscapeBase;
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 const char Utf16[] = "UTF-16LE";
@@ -48,11 +48,6 @@ Converters& converters()
     thread_local Converters c;
     Q_ASSERT(c.toUtf16 != iconv_t(-1) && c.fromUtf16 != iconv_t(-1));
     return c;
-}
-
-bool isLead(uchar b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 bool isTrail(uchar b)

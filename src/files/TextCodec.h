@@ -26,6 +26,18 @@ struct Detected
     qsizetype bomSize = 0;
 };
 
+/** Whether `b` starts a CP932 pair. */
+inline bool isLead(uchar b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+// The escapes of undecodable bytes: U+DC00 + byte.
+inline constexpr char16_t EscapeBase = 0xDC00;
+inline bool isEscapeUnit(char16_t u)
+{
+    return u >= EscapeBase && u <= EscapeBase + 0xFF;
+}
+
 /** How a whole file is to be read: UTF-8 after a BOM, UTF-8 when every byte is valid
  *  UTF-8 and not all of it ASCII (what Linux editors write), CP932 otherwise. Decide
  *  once per file; its pieces may then be decoded one by one with decodeAs(). */
