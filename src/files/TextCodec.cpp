@@ -308,7 +308,9 @@ QByteArray encodeUtf8(QStringView text)
 QByteArray encode(QStringView text)
 {
     if (std::optional<QByteArray> bytes = tryCp932(text)) {
-        return std::move(*bytes);
+        if (detect(*bytes).encoding == Encoding::Cp932) {
+            return std::move(*bytes);
+        }
     }
     return Bom + encodeUtf8(text);
 }

@@ -56,7 +56,9 @@ QString decode(QByteArrayView bytes);
 std::optional<QByteArray> tryCp932(QStringView text);
 /** UTF-8 bytes, without BOM; the byte escapes decoding made come back as their bytes. */
 QByteArray encodeUtf8(QStringView text);
-/** CP932 bytes when `text` fits, else a UTF-8 BOM and UTF-8 bytes. */
+/** CP932 bytes when `text` fits, else a UTF-8 BOM and UTF-8 bytes. CP932 bytes that
+ *  detect() would take for UTF-8 (half-width katakana pairs such as "ﾃｽ" are valid
+ *  UTF-8) are written as UTF-8 with a BOM too, so that what is written reads back. */
 QByteArray encode(QStringView text);
 
 } // namespace textcodec

@@ -69,7 +69,8 @@ TEST(HistoryFile, WrittenRecordByRecordAsTheWholeTextWouldBe)
 
 TEST(HistoryFile, RoundTripKeepsOrderAndBytes)
 {
-    for (const QString& odd : {QStringLiteral("plain"), QStringLiteral("😀〜")}) {
+    // ﾃｽ in CP932 is valid UTF-8, but the header's own characters are not: CP932 it stays.
+    for (const QString& odd : {QStringLiteral("plain"), QStringLiteral("😀〜"), QStringLiteral("ﾃｽ")}) {
         const QStringList items{QStringLiteral("A"), odd, QString(), QStringLiteral("x\r\n\r\ny\r\n")};
         const QByteArray first = written(items);
         const QStringList back = readBack(first);

@@ -245,6 +245,22 @@ TEST(TextCodec, Cp932WhenEveryCharacterFitsElseUtf8WithBom)
     }
 }
 
+// Half-width katakana pairs such as ﾃｽ (C3 BD) are valid UTF-8 in CP932: such a text
+// is written in UTF-8 with a mark, so that it reads back as itself.
+TEST(TextCodec, Cp932ThatReadsAsUtf8IsWrittenAsUtf8)
+{
+    for (const QString& text : {QStringLiteral("ﾃｽ"), QStringLiteral("ﾏｲ ascii ﾃｽ\r\n"), QStringLiteral("\r\nﾌｽ\r\n")}) {
+        const QByteArray bytes = textcodec::encode(text);
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << show(text);
+        EXPECT_EQ(textcodec::decode(bytes), text) << show(text);
+    }
+    // Any pair that is not valid UTF-8 keeps the file in CP932.
+    for (const QString& text : {QStringLiteral("ﾃｽﾄ"), QStringLiteral("ﾎﾞﾀﾝ"), QStringLiteral("ﾃｽ　全角")}) {
+        EXPECT_FALSE(textcodec::encode(text).startsWith("\xEF\xBB\xBF")) << show(text);
+        EXPECT_EQ(textcodec::decode(textcodec::encode(text)), text) << show(text);
+    }
+}
+
 TEST(TextCodec, Utf8WithoutBomWhenTheWholeFileIsValidAndNotAscii)
 {
     struct Case
