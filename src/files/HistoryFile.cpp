@@ -79,7 +79,12 @@ bool writeAs(QIODevice& device, const QStringList& items, textcodec::Encoding en
     auto put = [&](QStringView text) {
         constexpr qsizetype Piece = 1 << 20;
         while (text.size() > Piece) {
-            const qsizetype n = text.at(Piece - 1).isHighSurrogate() ? Piece + 1 : Piece;
+            qsizetype n = text.at(Piece - 1).isHighSurrogate() ? Piece + 1 : Piece;
+            // A byte escape stays with what follows it, which CP932 may read as its pair.
+            while (n < text.size() && textcodec::isEscapeUnit(text.at(n - 1).unicode())
+                   && !text.at(n - 2).isHighSurrogate()) {
+                ++n;
+            }
             if (!putPiece(text.first(n))) {
                 return false;
             }

@@ -254,6 +254,7 @@ std::optional<QByteArray> tryCp932(QStringView text)
     const qsizetype n = text.size();
     const char16_t* const units = text.utf16();
     qsizetype i = 0;
+    bool escaped = false;
     while (i < n) {
         qsizetype j = i;
         while (j < n && j - i < Piece && !needsCare(units[j])) {
@@ -278,12 +279,18 @@ std::optional<QByteArray> tryCp932(QStringView text)
             *op++ = char(0xFD + (u - 0xF8F1));
         } else if (isEscape(text, i)) {
             *op++ = char(u - Escape);
+            escaped = true;
         } else {
             return std::nullopt;
         }
         ++i;
     }
     out.resize(op - out.data());
+    // An escaped byte comes back only where CP932 leaves it undefined: one read from
+    // a UTF-8 file (0xFF, or a lead byte before a trail) would read as a character.
+    if (escaped && decodeAs(out, Encoding::Cp932) != text) {
+        return std::nullopt;
+    }
     return out;
 }
 

@@ -50,7 +50,8 @@ void appendDecoded(QString& out, QByteArrayView bytes, Encoding encoding);
 /** detect() and decodeAs() of a whole file. */
 QString decode(QByteArrayView bytes);
 
-/** The CP932 bytes of `text`, or nothing when CP932 cannot hold one of its characters.
+/** The CP932 bytes of `text`, or nothing when CP932 cannot hold one of its characters
+ *  (or a byte escape would not read back as itself from CP932).
  *  The characters Linux input methods type for CP932's own glyphs (U+301C, U+2016,
  *  U+2212, U+00A2, U+00A3, U+00AC) are written as those codes. */
 std::optional<QByteArray> tryCp932(QStringView text);

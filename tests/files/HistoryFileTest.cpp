@@ -79,6 +79,15 @@ TEST(HistoryFile, RoundTripKeepsOrderAndBytes)
     }
 }
 
+TEST(HistoryFile, AUtf8FileWithStrayBytesReadsBackAfterAWrite)
+{
+    const QByteArray file = QByteArray("\xEF\xBB\xBF") + fixtures::cp932(Head) + "\r\n\xFF\xFF\x82\xA0\x1B\r\n"
+        + Sep.toLatin1() + "\r\n";
+    const QStringList first = readBack(file);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(readBack(written(first)), first);
+}
+
 TEST(HistoryFile, LimitBelowTwoLoadsNothing)
 {
     const QByteArray file = written({QStringLiteral("A"), QStringLiteral("B")});

@@ -261,6 +261,20 @@ TEST(TextCodec, Cp932ThatReadsAsUtf8IsWrittenAsUtf8)
     }
 }
 
+// Bytes a UTF-8 file holds that are no UTF-8 read as escapes; CP932 defines some of
+// them (0xFF, a lead byte before a trail): such a text is written in UTF-8 again.
+TEST(TextCodec, EscapesFromAUtf8FileAreNotWrittenAsCp932Characters)
+{
+    for (const char* bytes : {"ff", "82a0", "8241", "41fd42", "e3"}) {
+        const QByteArray file = hex("efbbbf") + QStringLiteral("ヘ").toUtf8() + hex(bytes);
+        const QString text = textcodec::decode(file);
+        EXPECT_EQ(textcodec::decode(textcodec::encode(text)), text) << bytes;
+    }
+    // Escapes of bytes CP932 leaves undefined stay CP932.
+    const QByteArray undefined = QByteArray("a") + hex("8240");
+    EXPECT_EQ(textcodec::encode(textcodec::decode(undefined)), undefined);
+}
+
 TEST(TextCodec, Utf8WithoutBomWhenTheWholeFileIsValidAndNotAscii)
 {
     struct Case
