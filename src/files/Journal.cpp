@@ -17,6 +17,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -651,7 +653,7 @@ void Journal::markDirty()
     }
 }
 
-std::vector<Journal::Change> Journal::pendingChanges()
+std::vector<Journal::Change> Journal::pendingChanges(QStringList* released)
 {
     std::vector<Change> out;
     const bool whole = m_failed->exchange(false);
@@ -664,7 +666,7 @@ std::vector<Journal::Change> Journal::pendingChanges()
     } else {
         out = historyChanges(m_history, history);
     }
-    m_history = history;
+    *released = std::exchange(m_history, history);
     const ButtonTexts::Array& palette = m_models.palette.all();
     for (int n = 1; n <= ButtonTexts::Count; ++n) {
         if (whole || !same(palette[size_t(n)], m_palette[size_t(n)])) {
@@ -685,12 +687,15 @@ void Journal::writeNow()
     if (!m_db) {
         return;
     }
-    std::vector<Change> changes = pendingChanges();
+    QStringList released;
+    std::vector<Change> changes = pendingChanges(&released);
     if (changes.empty()) {
         return;
     }
     // The texts are shared with the models (no copy); SQLite copies them off the UI thread.
-    m_writer.start([db = m_db, changes = std::move(changes), failed = m_failed] {
+    // The entries that left the history since the last record may be the last holders
+    // of large texts: they are freed there too, not all at once on the UI thread.
+    m_writer.start([db = m_db, changes = std::move(changes), released = std::move(released), failed = m_failed] {
         bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
         {
             Statement q(db, "INSERT INTO change(part, kind, pos, n, text) VALUES(?, ?, ?, ?, ?)");

@@ -144,7 +144,8 @@ public:
     static bool applyHistory(QStringList& items, const std::vector<Change>& changes);
 
 private:
-    std::vector<Change> pendingChanges();
+    /** The changes since the last record; `released` gets the history as last recorded. */
+    std::vector<Change> pendingChanges(QStringList* released);
     bool exec(const char* sql);
     bool recordBase(int part, const FileIdentity& identity);
     bool setFinal(int part, const FileIdentity& identity);
