@@ -1,6 +1,7 @@
 #include "files/Journal.h"
 
 #include "Fakes.h"
+#include "FileFixtures.h"
 #include "HistoryText.h"
 #include "app/Models.h"
 #include "files/DataFiles.h"
@@ -29,18 +30,11 @@
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
+using fixtures::contents;
 
 void put(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(fixtures::put(path, bytes));
 }
 
 qint64 sizeOf(const QString& path)
