@@ -20,3 +20,5 @@ echo "== whole process on Wayland (headless sway)"
 NUREVO_BUILD="$build" /usr/bin/python3 bench/wayland_bench.py
 echo "== data safety"
 NUREVO_BUILD="$build" /usr/bin/python3 bench/datasafety_bench.py
+echo "== disk writes and changes under load, beside the peers"
+NUREVO_BUILD="$build" /usr/bin/python3 bench/journal_bench.py

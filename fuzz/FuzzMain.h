@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 // The readers need a Qt core application for the codecs only; one for the whole run.
 inline void ensureApplication()
 {
@@ -10,4 +13,13 @@ inline void ensureApplication()
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     Q_UNUSED(app);
+}
+
+// A round trip that did not come back the same is a finding, as a crash is.
+inline void require(bool holds, const char* what)
+{
+    if (!holds) {
+        std::fprintf(stderr, "round trip broken: %s\n", what);
+        std::abort();
+    }
 }

@@ -15,8 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     in.open(QIODevice::ReadOnly);
     HistoryList list;
     historyfile::read(in, list, 50);
+    // What was read is written again, and reads back the same.
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    historyfile::write(out, list.items());
+    require(historyfile::write(out, list.items()), "history written");
+    HistoryList again;
+    historyfile::read(QByteArrayView(out.data()), again, 50);
+    require(again.items() == list.items(), "history read, written, read");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/DataStore.h"
 
 #include "files/DataFiles.h"
+#include "files/FileIdentity.h"
 #include "files/Journal.h"
 #include "app/WindowPlaces.h"
 #include "history/HistoryWindow.h"
@@ -18,45 +19,59 @@ QString recoveredMessage()
         + QStringLiteral("自動保存されていた内容（ボタンの登録内容・履歴・設定）を復元しました。");
 }
 
+QString nameList(const QStringList& names)
+{
+    QString text;
+    for (const QString& name : names) {
+        text += QStringLiteral("\r\n") + QStringLiteral("　") + name;
+    }
+    return text;
+}
+
 // What start-up tells the user once, in one box, of the journal and of data files
 // it could not read; empty when there is nothing to tell.
-QString startNotice(const Journal::Recovery& recovery, const QStringList& unread)
+QString startNotice(const Journal::Recovery& recovery, const QStringList& unread, const QStringList& refused)
 {
     const QString crlf = QStringLiteral("\r\n");
-    const QString kept = QStringLiteral("念のため「") + recovery.keptAs + QStringLiteral("」として残してあります。");
     QStringList parts;
-    switch (recovery.outcome) {
-    case Journal::Recovery::None:
-    case Journal::Recovery::Unreadable:
-        break;
-    case Journal::Recovery::Restored:
-        parts.append(recoveredMessage());
-        break;
-    case Journal::Recovery::RestoredKept:
-        parts.append(recoveredMessage() + crlf
-                     + QStringLiteral("ただし一部のデータファイルに書き込めなかったため、自動保存の内容を「")
+    if (recovery.restored()) {
+        QString text = recoveredMessage();
+        if (!recovery.unwritten.isEmpty()) {
+            text += crlf + QStringLiteral("ただし次のファイルには書き込めなかったため、自動保存の内容は次の起動まで残してあります。")
+                + nameList(recovery.unwritten);
+        }
+        parts.append(text);
+    }
+    if (!recovery.setAside.isEmpty()) {
+        parts.append(QStringLiteral("次のファイルは自動保存の後にほかの方法で変更されていたため、そのままにしました。")
+                     + nameList(recovery.setAside) + crlf + QStringLiteral("自動保存されていた変更は、念のため「")
                      + recovery.keptAs + QStringLiteral("」として残してあります。"));
-        break;
-    case Journal::Recovery::SetAsideOlder:
-        parts.append(QStringLiteral("自動保存されていた内容は、データファイルより古いため復元しませんでした。") + crlf
-                     + kept);
-        break;
-    case Journal::Recovery::SetAsideDamaged:
-        parts.append(QStringLiteral("自動保存されていた内容が壊れていたため、復元しませんでした。") + crlf + kept);
-        break;
+    }
+    if (recovery.outcome == Journal::Recovery::Damaged) {
+        parts.append(QStringLiteral("自動保存されていた内容が壊れていたため、復元しませんでした。") + crlf
+                     + QStringLiteral("念のため「") + recovery.keptAs + QStringLiteral("」として残してあります。"));
     }
     QStringList names = unread;
+    QStringList strangers = refused;
+    for (const QString& name : refused) {
+        names.removeAll(name);
+    }
     if (recovery.outcome == Journal::Recovery::Unreadable) {
         names.append(Journal::fileName());
     }
+    if (recovery.outcome == Journal::Recovery::Refused) {
+        strangers.append(Journal::fileName());
+    }
     if (!names.isEmpty()) {
-        QString text =
-            QStringLiteral("次のファイルを読み込めませんでした。内容を守るため、このファイルには書き込みません。") + crlf;
-        for (const QString& name : names) {
-            text += crlf + QStringLiteral("　") + name;
-        }
-        text += crlf + crlf + QStringLiteral("（読み取りの権限があるか、普通のファイルかを確かめてください。）");
-        parts.append(text);
+        parts.append(
+            QStringLiteral("次のファイルを読み込めませんでした。内容を守るため、このファイルには書き込みません。") + crlf
+            + nameList(names) + crlf + crlf
+            + QStringLiteral("（読み取りの権限があるか、普通のファイルかを確かめてください。）"));
+    }
+    if (!strangers.isEmpty()) {
+        parts.append(QStringLiteral("次のファイルはシンボリックリンクか別のユーザーのファイルのため、読み込みませんでした。"
+                                    "内容を守るため、このファイルには書き込みません。")
+                     + crlf + nameList(strangers));
     }
     return parts.join(crlf + crlf);
 }
@@ -89,18 +104,48 @@ void DataStore::LoadAll()
     effects.moveMain = [this](int left, int top) { windowplaces::moveTo(&m_main, left, top); };
     effects.moveHistory = [this](int left, int top) { windowplaces::moveTo(&m_history, left, top); };
     effects.applyMainHeight = [this] { m_mainHeight.applyMainHeight(); };
-    // A journal left behind means the last run ended without writing its
-    // files: restored when it is newer than them.
+    // Another user's file, or their link, is neither read nor written over.
+    const QStringList refused = datafiles::refused();
     m_unread = datafiles::unreadable();
-    const Journal::Recovery recovery = Journal::recover(QDir::currentPath(), m_models, effects, m_unread);
-    if (!recovery.restored()) {
-        for (const QString& name : datafiles::loadAll(m_models, effects)) {
-            if (!m_unread.contains(name)) {
-                m_unread.append(name);
-            }
+    for (const QString& name : refused) {
+        if (!m_unread.contains(name)) {
+            m_unread.append(name);
         }
     }
-    m_notice = startNotice(recovery, m_unread);
+    // Each file's version as it is read: the journal a run left behind is replayed
+    // only on the version it continues from.
+    Journal::Identities read;
+    for (int part = 0; part < Journal::Parts; ++part) {
+        const QString name = Journal::partName(part);
+        if (!m_unread.contains(name) && !fileidentity::of(name, &read[size_t(part)])) {
+            m_unread.append(name);
+        }
+    }
+    QStringList partial;
+    for (const QString& name : datafiles::loadAll(m_models, effects, m_unread, &partial)) {
+        if (!m_unread.contains(name)) {
+            m_unread.append(name);
+        }
+    }
+    // A file read only in part is kept whole under a name of its own before a save
+    // replaces it with the part that was read.
+    QString kept;
+    for (int part = 0; part < Journal::Parts; ++part) {
+        if (partial.contains(Journal::partName(part))) {
+            const QString aside = Journal::asideNameFor(QDir::currentPath(), part);
+            m_journal->keepOriginalBeforeSave(part, aside);
+            kept += QStringLiteral("「") + Journal::partName(part)
+                + QStringLiteral("」は途中に壊れたところがあり、その手前までしか読み込めませんでした。") + QStringLiteral("\r\n")
+                + QStringLiteral("上書きする前に、元のファイルを同じフォルダに「") + aside
+                + QStringLiteral("」として残します。") + QStringLiteral("\r\n") + QStringLiteral("　")
+                + QDir::currentPath();
+        }
+    }
+    const Journal::Recovery recovery = m_journal->open(QDir::currentPath(), read, m_unread, effects);
+    m_notice = startNotice(recovery, m_unread, refused);
+    if (!kept.isEmpty()) {
+        m_notice = m_notice.isEmpty() ? kept : m_notice + QStringLiteral("\r\n\r\n") + kept;
+    }
 }
 
 void DataStore::resident()
@@ -115,7 +160,7 @@ void DataStore::resident()
 
 QList<FileFailure> DataStore::saveAll()
 {
-    return datafiles::saveAll(m_models, windows(), m_unread);
+    return m_journal->save(m_unread);
 }
 
 void DataStore::flushJournal()

@@ -26,7 +26,19 @@ QStringList unreadable()
     return out;
 }
 
-QStringList loadAll(const Target& target, const settingsfile::Effects& effects)
+QStringList refused()
+{
+    QStringList out;
+    for (const QString& name : names()) {
+        if (!safefile::ours(name)) {
+            out.append(name);
+        }
+    }
+    return out;
+}
+
+QStringList loadAll(const Target& target, const settingsfile::Effects& effects, const QStringList& skip,
+                    QStringList* partial)
 {
     QStringList failed;
     auto note = [&failed](const QString& name, safefile::Read read) {
@@ -34,12 +46,23 @@ QStringList loadAll(const Target& target, const settingsfile::Effects& effects)
             failed.append(name);
         }
     };
-    note(palettefile::FileName, palettefile::load(palettefile::FileName, target.palette.edit()));
-    target.palette.markChanged();
-    note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, target.settings, effects));
-    note(historyfile::FileName,
-         historyfile::load(historyfile::FileName, target.history,
-                           historyfile::readLimit(target.settings.history, target.settings.settings)));
+    if (!skip.contains(palettefile::FileName)) {
+        note(palettefile::FileName, palettefile::load(palettefile::FileName, target.palette.edit()));
+        target.palette.markChanged();
+    }
+    if (!skip.contains(settingsfile::FileName)) {
+        note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, target.settings, effects));
+    }
+    if (!skip.contains(historyfile::FileName)) {
+        bool cut = false;
+        note(historyfile::FileName,
+             historyfile::load(historyfile::FileName, target.history,
+                               historyfile::readLimit(target.settings.history, target.settings.settings), 4 << 20,
+                               &cut));
+        if (cut && partial) {
+            partial->append(historyfile::FileName);
+        }
+    }
     return failed;
 }
 

@@ -15,8 +15,12 @@ QStringList names();
 /** The data files that are there but cannot be read (no permission, not a regular file). */
 QStringList unreadable();
 /** Palette, settings, history, in that order; each reader stops at its own first fault
- *  and the next one still runs. The files that were there but could not be read. */
-QStringList loadAll(const Target& target, const settingsfile::Effects& effects);
+ *  and the next one still runs. The files that were there but could not be read; in
+ *  `partial` the history file when its reading stopped at a fault before its end. */
+QStringList loadAll(const Target& target, const settingsfile::Effects& effects, const QStringList& skip = QStringList(),
+                    QStringList* partial = nullptr);
+/** The data files that are there but not ours to read: a link or a file of another user. */
+QStringList refused();
 /** Palette, settings, history, in that order, each replaced atomically; the files that
  *  could not be written. A file named in `keep` (its read failed) is never written
  *  over: it comes back as a failure marked `unread`. */

@@ -23,8 +23,6 @@ constexpr int DefaultLimit = 50;
 
 /** The limit the reader tests: the one the settings file gave, else the default. */
 int readLimit(const HistoryState& state, const Settings& settings);
-/** The whole file as text; `items` position 0 is the newest. */
-QString format(const QStringList& items);
 
 /** Inserts each stored record at position 0; nothing when `limit` is below 2. Stops at the
  *  first fault and keeps what it inserted. */
@@ -35,8 +33,10 @@ void read(QIODevice& device, HistoryList& history, int limit);
 bool write(QIODevice& device, const QStringList& items, QString* error = nullptr);
 
 /** Reads the file at `path`, in windows of `window` bytes (or the longest line, when
- *  longer); Missing and Failed leave everything as it was. */
-safefile::Read load(const QString& path, HistoryList& history, int limit, qsizetype window = 4 << 20);
+ *  longer); Missing and Failed leave everything as it was. `partial` says whether the
+ *  reading stopped at a fault before the end of the file. */
+safefile::Read load(const QString& path, HistoryList& history, int limit, qsizetype window = 4 << 20,
+                    bool* partial = nullptr);
 bool save(const QString& path, const QStringList& items, QString* error = nullptr);
 
 } // namespace historyfile

@@ -14,57 +14,97 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcJournal, "nurevo.journal")
 
 namespace {
 
-const QByteArray Magic = QByteArrayLiteral("NUREVO-JOURNAL 1\n");
+constexpr int Format = 1;
 
-// Each part: its file name, a newline, its length in decimal, a newline, the bytes.
-// The length has a fixed width, so that a part written piece by piece can have it
-// filled in afterwards; a reader takes any width.
-constexpr int LengthWidth = 20;
+const char* const Schema = "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value);"
+                           "CREATE TABLE IF NOT EXISTS base(part INTEGER PRIMARY KEY, size INTEGER, mtime INTEGER,"
+                           " hash BLOB, count INTEGER, lim INTEGER, bytes BLOB, final_size INTEGER, final_mtime INTEGER,"
+                           " final_hash BLOB);"
+                           "CREATE TABLE IF NOT EXISTS change(seq INTEGER PRIMARY KEY AUTOINCREMENT, part INTEGER,"
+                           " kind INTEGER, pos INTEGER, n INTEGER, text BLOB);";
 
-QByteArray partHead(const QString& name, qint64 length)
+// A statement that finalizes itself.
+class Statement
 {
-    return name.toUtf8() + '\n' + QByteArray::number(length).rightJustified(LengthWidth, '0') + '\n';
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+            qCWarning(lcJournal) << "journal:" << sqlite3_errmsg(db);
+            m_stmt = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_stmt != nullptr; }
+    sqlite3_stmt* get() const { return m_stmt; }
+    void bind(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
+    void bind(int i, const QByteArray& b)
+    {
+        if (b.isNull()) {
+            sqlite3_bind_null(m_stmt, i);
+        } else {
+            sqlite3_bind_blob64(m_stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        }
+    }
+    // Texts as their UTF-16 units: an escaped byte (a lone surrogate) comes back as it went.
+    void bindText(int i, const QString& s)
+    {
+        sqlite3_bind_blob64(m_stmt, i, s.constData(), sqlite3_uint64(s.size()) * sizeof(QChar), SQLITE_STATIC);
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    bool run()
+    {
+        const int rc = step();
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        return rc == SQLITE_DONE;
+    }
+    qint64 integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
+    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+    QByteArray blob(int col) const
+    {
+        const void* data = sqlite3_column_blob(m_stmt, col);
+        const int size = sqlite3_column_bytes(m_stmt, col);
+        return data ? QByteArray(static_cast<const char*>(data), size) : QByteArray("");
+    }
+    QString text(int col) const
+    {
+        const void* data = sqlite3_column_blob(m_stmt, col);
+        const int size = sqlite3_column_bytes(m_stmt, col);
+        return data ? QString(static_cast<const QChar*>(data), size / int(sizeof(QChar))) : QString();
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+bool same(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
-void appendPart(QByteArray& out, const QString& name, const QByteArray& bytes)
+// The journal's name when it is kept aside: the time it was set aside, and a number
+// should that name be taken.
+QString asideName(const QDir& folder)
 {
-    out += partHead(name, bytes.size()) + bytes;
-}
-
-bool takePart(const QByteArray& data, qsizetype& pos, QByteArray& name, QByteArray& bytes)
-{
-    const qsizetype nameEnd = data.indexOf('\n', pos);
-    if (nameEnd < 0) {
-        return false;
-    }
-    const qsizetype lenEnd = data.indexOf('\n', nameEnd + 1);
-    if (lenEnd < 0) {
-        return false;
-    }
-    bool ok = false;
-    const qlonglong len = data.mid(nameEnd + 1, lenEnd - nameEnd - 1).toLongLong(&ok);
-    if (!ok || len < 0 || lenEnd + 1 + len > data.size()) {
-        return false;
-    }
-    name = data.mid(pos, nameEnd - pos);
-    bytes = data.mid(lenEnd + 1, len);
-    pos = lenEnd + 1 + len;
-    return true;
-}
-
-const QString Names[3] = {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
-
-// The journal's name when it is kept aside: its own time, and a number should
-// that name be taken.
-QString asideName(const QDir& folder, const QDateTime& when)
-{
-    const QString stamp = when.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     QString name = QStringLiteral("nurevo_journal_%1.dat").arg(stamp);
     for (int n = 2; folder.exists(name); ++n) {
         name = QStringLiteral("nurevo_journal_%1_%2.dat").arg(stamp).arg(n);
@@ -72,12 +112,46 @@ QString asideName(const QDir& folder, const QDateTime& when)
     return name;
 }
 
+// A new, empty, private file by that name (SQLite would make it under the umask).
+bool createPrivate(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    return true;
+}
+
+// What stands at `path`: 0 nothing, 1 our own regular file, 2 not a regular file,
+// 3 a link or another user's file.
+int standing(const QString& path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return 0;
+    }
+    if (S_ISLNK(st.st_mode) || st.st_uid != ::geteuid()) {
+        return 3;
+    }
+    return S_ISREG(st.st_mode) ? 1 : 2;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QByteArray bytes;
+    safefile::readAll(path, &bytes);
+    return bytes;
+}
+
 } // namespace
 
 int Journal::modeFor(const QString& historyPath)
 {
     // Private, or as strict as the history file it copies when that one is
-    // stricter; always readable by its owner, who needs it back.
+    // stricter; always readable and writable by its owner.
     const int history = safefile::modeOf(historyPath);
     return history < 0 ? 0600 : (0600 & history) | 0400;
 }
@@ -87,145 +161,140 @@ QString Journal::fileName()
     return QStringLiteral("nurevo_journal.dat");
 }
 
-Journal::Texts Journal::texts(const datafiles::Source& source, const settingsfile::Windows& windows)
+QString Journal::partName(int part)
 {
-    return {palettefile::format(source.palette.all()), settingsfile::format(source.settings, windows),
-            historyfile::format(source.history.items())};
+    static const QString names[Parts] = {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
+    return names[part];
 }
 
-QByteArray Journal::container(const Texts& texts)
+std::vector<Journal::Change> Journal::historyChanges(const QStringList& before, const QStringList& after)
 {
-    QByteArray out = Magic;
-    for (int i = 0; i < 3; ++i) {
-        appendPart(out, Names[i], textfile::encodeFile(texts[i]));
+    std::vector<Change> out;
+    const int oldSize = int(before.size());
+    const int newSize = int(after.size());
+    int prefix = 0;
+    while (prefix < oldSize && prefix < newSize && same(before[prefix], after[prefix])) {
+        ++prefix;
+    }
+    int suffix = 0;
+    while (suffix < oldSize - prefix && suffix < newSize - prefix
+           && same(before[oldSize - 1 - suffix], after[newSize - 1 - suffix])) {
+        ++suffix;
+    }
+    const int oldEnd = oldSize - suffix;
+    const int newEnd = newSize - suffix;
+    const int k = oldEnd - prefix;
+    if (k == 0 && newEnd == prefix) {
+        return out;
+    }
+    // One entry moved up or down: no text is written again.
+    if (k >= 2 && newEnd - prefix == k) {
+        bool up = same(after[prefix], before[oldEnd - 1]);
+        for (int i = 1; up && i < k; ++i) {
+            up = same(after[prefix + i], before[prefix + i - 1]);
+        }
+        if (up) {
+            out.push_back({HistoryPart, Change::Move, oldEnd - 1, prefix, {}});
+            return out;
+        }
+        bool down = same(after[newEnd - 1], before[prefix]);
+        for (int i = 0; down && i < k - 1; ++i) {
+            down = same(after[prefix + i], before[prefix + i + 1]);
+        }
+        if (down) {
+            out.push_back({HistoryPart, Change::Move, prefix, oldEnd - 1, {}});
+            return out;
+        }
+    }
+    // Otherwise a walk that matches what it can within a short look-ahead: an entry
+    // added on top while the oldest falls off is one insert and one remove.
+    constexpr int LookAhead = 64;
+    int i = prefix;
+    int j = prefix;
+    int pos = prefix;
+    while (i < oldEnd || j < newEnd) {
+        if (i < oldEnd && j < newEnd && same(before[i], after[j])) {
+            ++i, ++j, ++pos;
+            continue;
+        }
+        if (i < oldEnd && j < newEnd) {
+            int found = -1;
+            for (int t = j + 1; t < newEnd && t <= j + LookAhead; ++t) {
+                if (same(after[t], before[i])) {
+                    found = t;
+                    break;
+                }
+            }
+            if (found >= 0) {
+                for (; j < found; ++j, ++pos) {
+                    out.push_back({HistoryPart, Change::Insert, pos, 0, after[j]});
+                }
+                continue;
+            }
+            for (int t = i + 1; t < oldEnd && t <= i + LookAhead; ++t) {
+                if (same(before[t], after[j])) {
+                    found = t;
+                    break;
+                }
+            }
+            if (found >= 0) {
+                out.push_back({HistoryPart, Change::Remove, pos, found - i, {}});
+                i = found;
+                continue;
+            }
+            out.push_back({HistoryPart, Change::Replace, pos, 0, after[j]});
+            ++i, ++j, ++pos;
+            continue;
+        }
+        if (i < oldEnd) {
+            out.push_back({HistoryPart, Change::Remove, pos, oldEnd - i, {}});
+            i = oldEnd;
+        } else {
+            for (; j < newEnd; ++j, ++pos) {
+                out.push_back({HistoryPart, Change::Insert, pos, 0, after[j]});
+            }
+        }
     }
     return out;
 }
 
-std::optional<Journal::Parts> Journal::parse(const QByteArray& data)
+bool Journal::applyHistory(QStringList& items, const std::vector<Change>& changes)
 {
-    if (!data.startsWith(Magic)) {
-        return std::nullopt;
-    }
-    qsizetype pos = Magic.size();
-    Parts parts;
-    for (int i = 0; i < 3; ++i) {
-        QByteArray name;
-        if (!takePart(data, pos, name, parts[size_t(i)]) || QString::fromUtf8(name) != Names[i]) {
-            return std::nullopt;
+    for (const Change& c : changes) {
+        const int size = int(items.size());
+        switch (c.kind) {
+        case Change::Insert:
+            if (c.pos < 0 || c.pos > size) {
+                return false;
+            }
+            items.insert(c.pos, c.text);
+            break;
+        case Change::Remove:
+            if (c.pos < 0 || c.n < 0 || c.pos + c.n > size) {
+                return false;
+            }
+            items.remove(c.pos, c.n);
+            break;
+        case Change::Replace:
+            if (c.pos < 0 || c.pos >= size) {
+                return false;
+            }
+            items[c.pos] = c.text;
+            break;
+        case Change::Move:
+            if (c.pos < 0 || c.pos >= size || c.n < 0 || c.n >= size) {
+                return false;
+            }
+            items.move(c.pos, c.n);
+            break;
+        case Change::Clear:
+            items.clear();
+            break;
+        default:
+            return false;
         }
-    }
-    return parts;
-}
-
-void Journal::apply(const Parts& parts, const datafiles::Target& target, const settingsfile::Effects& effects)
-{
-    QByteArray bytes = parts[0];
-    QBuffer palette(&bytes);
-    palette.open(QIODevice::ReadOnly);
-    palettefile::read(palette, target.palette.edit());
-    target.palette.markChanged();
-    bytes = parts[1];
-    QBuffer settings(&bytes);
-    settings.open(QIODevice::ReadOnly);
-    settingsfile::read(settings, target.settings, effects);
-    // The history straight from its part: the reader takes bytes, no device copy of them.
-    historyfile::read(QByteArrayView(parts[2]), target.history,
-                      historyfile::readLimit(target.settings.history, target.settings.settings));
-}
-
-bool Journal::restore(const QByteArray& data, const datafiles::Target& target, const settingsfile::Effects& effects)
-{
-    const std::optional<Parts> parts = parse(data);
-    if (!parts) {
-        return false;
-    }
-    apply(*parts, target, effects);
-    return true;
-}
-
-bool Journal::write(QIODevice& device, const QString& palette, const QString& settings, const QStringList& history,
-                    QString* error)
-{
-    QByteArray head = Magic;
-    appendPart(head, Names[0], textfile::encodeFile(palette));
-    appendPart(head, Names[1], textfile::encodeFile(settings));
-    if (!safefile::writeAll(device, head, error)) {
-        return false;
-    }
-    // The history record by record, its length filled in when it is known.
-    const qint64 lengthAt = device.pos() + Names[2].toUtf8().size() + 1;
-    if (!safefile::writeAll(device, partHead(Names[2], 0), error)) {
-        return false;
-    }
-    const qint64 start = device.pos();
-    if (!historyfile::write(device, history, error)) {
-        return false;
-    }
-    const qint64 end = device.pos();
-    const QByteArray length = QByteArray::number(end - start).rightJustified(LengthWidth, '0');
-    if (!device.seek(lengthAt) || !safefile::writeAll(device, length, error) || !device.seek(end)) {
-        if (error && error->isEmpty()) {
-            *error = device.errorString();
-        }
-        return false;
     }
     return true;
-}
-
-Journal::Recovery Journal::recover(const QString& folder, const datafiles::Target& target, const settingsfile::Effects& effects,
-                                   const QStringList& unreadable)
-{
-    const QDir dir(folder);
-    const QString path = dir.filePath(fileName());
-    QByteArray data;
-    switch (safefile::readAll(path, &data)) {
-    case safefile::Read::Missing:
-        return {};
-    case safefile::Read::Failed:
-        return {Recovery::Unreadable, QString()};
-    case safefile::Read::Ok:
-        break;
-    }
-    const QDateTime written = QFileInfo(path).lastModified();
-    auto setAside = [&](Recovery::Outcome outcome) {
-        const QString name = asideName(dir, written);
-        if (!QFile::rename(path, dir.filePath(name))) {
-            qCWarning(lcJournal) << "could not keep the old journal as" << name;
-        }
-        return Recovery{outcome, name};
-    };
-    const std::optional<Parts> parts = parse(data);
-    if (!parts) {
-        return setAside(Recovery::SetAsideDamaged);
-    }
-    // A data file written after the journal (a later exit that saved, a file put
-    // back from a backup) is newer than what the journal holds.
-    for (const QString& name : Names) {
-        const QFileInfo file(dir.filePath(name));
-        if (file.exists() && file.lastModified() >= written) {
-            return setAside(Recovery::SetAsideOlder);
-        }
-    }
-    data.clear();
-    apply(*parts, target, effects);
-    // What was recovered goes into the files now, so that no way of ending this run
-    // can lose it; a file that could not be read is not replaced.
-    bool allWritten = true;
-    for (int i = 0; i < 3; ++i) {
-        QString error;
-        if (unreadable.contains(Names[i])) {
-            allWritten = false;
-        } else if (!safefile::write(dir.filePath(Names[i]), (*parts)[size_t(i)], safefile::Private, &error)) {
-            qCWarning(lcJournal) << "could not write the recovered" << Names[i] << ":" << error;
-            allWritten = false;
-        }
-    }
-    if (allWritten) {
-        QFile::remove(path);
-        return {Recovery::Restored, QString()};
-    }
-    return setAside(Recovery::RestoredKept);
 }
 
 Journal::Journal(const datafiles::Target& models, std::function<settingsfile::Windows()> windows, QObject* parent)
@@ -233,25 +302,342 @@ Journal::Journal(const datafiles::Target& models, std::function<settingsfile::Wi
     , m_models(models)
     , m_windows(std::move(windows))
 {
-    // One writer thread, so that writes land in the order they were made.
+    // One writer thread, so that records land in the order they were made.
     m_writer.setMaxThreadCount(1);
     m_timer.setSingleShot(true);
     m_timer.setInterval(DebounceMs);
     connect(&m_timer, &QTimer::timeout, this, &Journal::writeNow);
-    connect(&m_models.history, &HistoryList::changed, this, [this] {
-        m_historyChanged = true;
-        markDirty();
-    });
+    connect(&m_models.history, &HistoryList::changed, this, &Journal::markDirty);
     connect(&m_models.palette, &ButtonTexts::changed, this, &Journal::markDirty);
     connect(&m_models.settings.settings, &Settings::changed, this, &Journal::markDirty);
     connect(&m_models.settings.rows, &AlarmRows::changed, this, &Journal::markDirty);
 }
 
+Journal::~Journal()
+{
+    m_writer.waitForDone();
+    if (m_db) {
+        sqlite3_close(m_db);
+    }
+}
+
+bool Journal::exec(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        qCWarning(lcJournal) << "journal:" << (message ? message : "?");
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+void Journal::close()
+{
+    m_writer.waitForDone();
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Journal::takeShadows()
+{
+    m_history = m_models.history.items();
+    m_palette = m_models.palette.all();
+    m_settings = settingsfile::format(m_models.settings, m_windows ? m_windows() : settingsfile::Windows());
+}
+
+std::optional<Journal::Base> Journal::base(int part) const
+{
+    if (!m_db) {
+        return std::nullopt;
+    }
+    Statement q(m_db, "SELECT size, mtime, hash, count, bytes FROM base WHERE part = ?");
+    q.bind(1, qint64(part));
+    if (q.step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    Base b;
+    b.identity.size = q.integer(0);
+    b.identity.mtimeNs = q.integer(1);
+    b.identity.sha256 = q.blob(2);
+    b.count = int(q.integer(3));
+    if (!q.isNull(4)) {
+        b.bytes = q.blob(4);
+    }
+    return b;
+}
+
+bool Journal::recordBase(int part, const FileIdentity& identity)
+{
+    Statement q(m_db,
+                "INSERT OR REPLACE INTO base(part, size, mtime, hash, count, lim, bytes) VALUES(?, ?, ?, ?, ?, ?, ?)");
+    q.bind(1, qint64(part));
+    q.bind(2, identity.size);
+    q.bind(3, identity.mtimeNs);
+    q.bind(4, identity.sha256);
+    q.bind(5, part == HistoryPart ? qint64(m_models.history.count()) : 0);
+    // The small files' own bytes, so that their version stays at hand whatever
+    // happens to the file later.
+    q.bind(6, qint64(m_loadLimit));
+    q.bind(7, part == HistoryPart || !identity.exists() ? QByteArray()
+                                                         : fileBytes(QDir(m_folder).filePath(partName(part))));
+    return q.run();
+}
+
+bool Journal::setFinal(int part, const FileIdentity& identity)
+{
+    Statement q(m_db, "UPDATE base SET final_size = ?, final_mtime = ?, final_hash = ? WHERE part = ?");
+    q.bind(1, identity.size);
+    q.bind(2, identity.mtimeNs);
+    q.bind(3, identity.sha256);
+    q.bind(4, qint64(part));
+    return q.run() && sqlite3_changes(m_db) == 1;
+}
+
+std::vector<Journal::Change> Journal::readChanges(int part, bool* ok)
+{
+    std::vector<Change> out;
+    Statement q(m_db, "SELECT kind, pos, n, text FROM change WHERE part = ? ORDER BY seq");
+    q.bind(1, qint64(part));
+    int rc = SQLITE_ERROR;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        out.push_back({part, int(q.integer(0)), int(q.integer(1)), int(q.integer(2)), q.text(3)});
+    }
+    *ok = q.ok() && rc == SQLITE_DONE;
+    return out;
+}
+
+Journal::Recovery Journal::open(const QString& folder, const Identities& read, const QStringList& unread,
+                                const settingsfile::Effects& effects)
+{
+    close();
+    m_folder = folder;
+    m_ours = false;
+    const QDir dir(folder);
+    const QString path = dir.filePath(fileName());
+    Recovery recovery;
+    // Only a journal we wrote ourselves is read, and none is made over a stranger's files.
+    for (const QString& p : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        const int what = standing(p);
+        if (what == 3) {
+            recovery.outcome = Recovery::Refused;
+        } else if (what == 2 && recovery.outcome != Recovery::Refused) {
+            recovery.outcome = Recovery::Unreadable;
+        }
+    }
+    if (recovery.outcome != Recovery::None) {
+        qCWarning(lcJournal) << "no recovery journal this run:" << path << "is not ours to use";
+        takeShadows();
+        return recovery;
+    }
+    const bool existed = standing(path) == 1;
+    m_ours = true;
+    if (!existed && !createPrivate(path)) {
+        qCWarning(lcJournal) << "could not make the recovery journal" << path;
+        takeShadows();
+        return recovery;
+    }
+    auto openDb = [&] {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr)
+            != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return false;
+        }
+        sqlite3_busy_timeout(m_db, 2000);
+        // Each commit reaches the disk: a power cut keeps what was recorded.
+        return exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;") && exec(Schema);
+    };
+    auto formatOk = [&] {
+        Statement q(m_db, "SELECT value FROM meta WHERE key = 'format'");
+        const int rc = q.step();
+        if (rc == SQLITE_DONE) {
+            // Made and cut off before its first record: an empty journal.
+            Statement count(m_db, "SELECT count(*) FROM change");
+            return count.step() == SQLITE_ROW && count.integer(0) == 0;
+        }
+        return rc == SQLITE_ROW && q.integer(0) == Format;
+    };
+    bool ok = openDb() && formatOk();
+    if (ok && existed) {
+        Statement check(m_db, "PRAGMA quick_check");
+        ok = check.step() == SQLITE_ROW && check.blob(0) == "ok";
+    }
+    if (!ok) {
+        close();
+        if (existed) {
+            // Not a journal we can read: kept, under a name of its own, never deleted.
+            const QString name = asideName(dir);
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                if (QFile::exists(path + suffix) && !QFile::rename(path + suffix, dir.filePath(name + suffix))) {
+                    qCWarning(lcJournal) << "could not keep the damaged journal as" << name;
+                }
+            }
+            recovery.outcome = Recovery::Damaged;
+            recovery.keptAs = name;
+            if (createPrivate(path) && openDb()) {
+                ok = true;
+            } else {
+                close();
+            }
+        }
+        if (!ok) {
+            takeShadows();
+            return recovery;
+        }
+    }
+    exec("INSERT OR REPLACE INTO meta(key, value) VALUES('format', 1)");
+    m_loadLimit = historyfile::readLimit(m_models.settings.history, m_models.settings.settings);
+
+    // File by file: replay, nothing, or keep the file and set the journal aside.
+    enum Decision { Nothing, Replay, Finished, Other, Keep };
+    std::array<Decision, Parts> decision{};
+    std::array<std::vector<Change>, Parts> changes;
+    bool anyChanges = false;
+    for (int part = 0; part < Parts; ++part) {
+        bool read_ok = false;
+        changes[size_t(part)] = readChanges(part, &read_ok);
+        Statement q(m_db, "SELECT size, hash, count, final_size, final_hash, lim FROM base WHERE part = ?");
+        q.bind(1, qint64(part));
+        const bool hasBase = q.step() == SQLITE_ROW;
+        const FileIdentity& now = read[size_t(part)];
+        FileIdentity base;
+        FileIdentity final;
+        int count = 0;
+        if (hasBase) {
+            base.size = q.integer(0);
+            base.sha256 = q.blob(1);
+            count = int(q.integer(2));
+            if (!q.isNull(3)) {
+                final.size = q.integer(3);
+                final.sha256 = q.blob(4);
+            }
+        }
+        // The history as the reader gave it then: a limit changed since (a settings file
+        // saved before a kill) reads the same file to another length.
+        if (part == HistoryPart && hasBase && !changes[size_t(part)].empty() && count != m_models.history.count()
+            && now.sameContent(base) && !unread.contains(partName(part))
+            && int(q.integer(5)) != m_loadLimit) {
+            m_models.history.clear();
+            historyfile::load(partName(part), m_models.history, int(q.integer(5)));
+        }
+        Decision d = Nothing;
+        if (!read_ok) {
+            d = Other;
+        } else if (hasBase && !q.isNull(3) && !unread.contains(partName(part)) && now.sameContent(final)) {
+            d = Finished;
+        } else if (changes[size_t(part)].empty()) {
+            d = Nothing;
+        } else if (!hasBase || unread.contains(partName(part)) || !now.sameContent(base)
+                   || (part == HistoryPart && count != m_models.history.count())) {
+            d = Other;
+        } else {
+            d = Replay;
+        }
+        if (d == Replay && part == HistoryPart) {
+            QStringList items = m_models.history.items();
+            if (Journal::applyHistory(items, changes[size_t(part)])) {
+                m_models.history.clear();
+                m_models.history.insertAll(0, items);
+            } else {
+                d = Other;
+            }
+        }
+        decision[size_t(part)] = d;
+        anyChanges = anyChanges || !changes[size_t(part)].empty();
+    }
+    for (int part = 0; part < Parts; ++part) {
+        const QString name = partName(part);
+        switch (decision[size_t(part)]) {
+        case Replay:
+            recovery.replayed.append(name);
+            break;
+        case Finished:
+            if (!changes[size_t(part)].empty()) {
+                recovery.finished.append(name);
+            }
+            break;
+        case Other:
+            recovery.setAside.append(name);
+            break;
+        case Nothing:
+        case Keep:
+            break;
+        }
+    }
+    if (!recovery.setAside.isEmpty()) {
+        // The whole journal as it is, in a file of its own, before its part for
+        // these files goes.
+        const QString name = asideName(dir);
+        const QString aside = dir.filePath(name);
+        Statement into(m_db, "VACUUM INTO ?");
+        const QByteArray native = QFile::encodeName(aside);
+        sqlite3_bind_text(into.get(), 1, native.constData(), int(native.size()), SQLITE_TRANSIENT);
+        if (createPrivate(aside) && into.step() == SQLITE_DONE) {
+            recovery.keptAs = name;
+        } else {
+            qCWarning(lcJournal) << "could not keep the journal as" << name << ":" << sqlite3_errmsg(m_db);
+            // Nothing of it is dropped then: the files it does not fit are not
+            // written over by a replay, and the journal stays for the next start.
+            QFile::remove(aside);
+            for (int part = 0; part < Parts; ++part) {
+                if (decision[size_t(part)] == Other) {
+                    decision[size_t(part)] = Keep;
+                }
+            }
+        }
+    }
+    // The small files' changes: on the models as read.
+    if (decision[PalettePart] == Replay) {
+        for (const Change& c : changes[PalettePart]) {
+            if (c.kind == Change::Button && c.pos >= 1 && c.pos <= ButtonTexts::Count) {
+                m_models.palette.edit()[size_t(c.pos)] = c.text;
+            }
+        }
+        m_models.palette.markChanged();
+    }
+    if (decision[SettingsPart] == Replay && !changes[SettingsPart].empty()) {
+        QByteArray bytes = textfile::encodeFile(changes[SettingsPart].back().text);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        settingsfile::read(buffer, m_models.settings, effects);
+    }
+    // This run's versions: the files as read, except those replayed, which are
+    // written now so that no way of ending this run can lose what came back.
+    exec("BEGIN IMMEDIATE");
+    for (int part = 0; part < Parts; ++part) {
+        const Decision d = decision[size_t(part)];
+        if (d == Replay || d == Keep) {
+            continue;
+        }
+        Statement del(m_db, "DELETE FROM change WHERE part = ?");
+        del.bind(1, qint64(part));
+        del.run();
+        recordBase(part, read[size_t(part)]);
+    }
+    exec("COMMIT");
+    takeShadows();
+    for (int part = 0; part < Parts; ++part) {
+        if (decision[size_t(part)] == Replay) {
+            QString error;
+            if (unread.contains(partName(part)) || !saveOne(part, &error)) {
+                qCWarning(lcJournal) << "could not write the recovered" << partName(part) << ":" << error;
+                recovery.unwritten.append(partName(part));
+            }
+        }
+    }
+    if (anyChanges || !recovery.keptAs.isEmpty()) {
+        recovery.outcome = recovery.outcome == Recovery::Damaged ? Recovery::Damaged : Recovery::Decided;
+    }
+    return recovery;
+}
+
 void Journal::start()
 {
-    // The data folder of this run, whatever a file dialog does to the current directory later.
-    m_path = QDir::current().absoluteFilePath(fileName());
-    m_running = true;
+    m_running = isOpen();
 }
 
 void Journal::stop()
@@ -267,32 +653,70 @@ void Journal::markDirty()
     }
 }
 
+std::vector<Journal::Change> Journal::pendingChanges(QStringList* released)
+{
+    std::vector<Change> out;
+    const bool whole = m_failed->exchange(false);
+    const QStringList& history = m_models.history.items();
+    if (whole) {
+        out.push_back({HistoryPart, Change::Clear, 0, 0, {}});
+        for (int i = 0; i < history.size(); ++i) {
+            out.push_back({HistoryPart, Change::Insert, i, 0, history[i]});
+        }
+    } else {
+        out = historyChanges(m_history, history);
+    }
+    *released = std::exchange(m_history, history);
+    const ButtonTexts::Array& palette = m_models.palette.all();
+    for (int n = 1; n <= ButtonTexts::Count; ++n) {
+        if (whole || !same(palette[size_t(n)], m_palette[size_t(n)])) {
+            out.push_back({PalettePart, Change::Button, n, 0, palette[size_t(n)]});
+        }
+    }
+    m_palette = palette;
+    const QString settings = settingsfile::format(m_models.settings, m_windows ? m_windows() : settingsfile::Windows());
+    if (whole || settings != m_settings) {
+        out.push_back({SettingsPart, Change::Whole, 0, 0, settings});
+    }
+    m_settings = settings;
+    return out;
+}
+
 void Journal::writeNow()
 {
-    const settingsfile::Windows windows = m_windows ? m_windows() : settingsfile::Windows();
-    // Only the two small files are formatted here. The history goes to the writer
-    // as the list itself, shared with the model until either changes (no copy of
-    // its texts), and is encoded there, off the UI thread, record by record.
-    const QString palette = palettefile::format(m_models.palette.all());
-    const QString settings = settingsfile::format(m_models.settings, windows);
-    if (!m_historyChanged && palette == m_palette && settings == m_settings && !m_failed->load()) {
+    if (!m_db) {
         return;
     }
-    m_historyChanged = false;
-    m_palette = palette;
-    m_settings = settings;
-    const QString path = m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path;
-    const int mode = modeFor(QFileInfo(path).dir().filePath(historyfile::FileName));
-    m_writer.start([path, mode, palette, settings, history = m_models.history.items(), failed = m_failed] {
-        QString error;
-        const bool ok = safefile::write(
-            path,
-            [&](QIODevice& device, QString* why) { return Journal::write(device, palette, settings, history, why); },
-            {mode, mode}, &error);
-        if (!ok) {
-            qCWarning(lcJournal) << "could not write the recovery journal:" << error;
+    QStringList released;
+    std::vector<Change> changes = pendingChanges(&released);
+    if (changes.empty()) {
+        return;
+    }
+    // The texts are shared with the models (no copy); SQLite copies them off the UI thread.
+    // The entries that left the history since the last record may be the last holders
+    // of large texts: they are freed there too, not all at once on the UI thread.
+    m_writer.start([db = m_db, changes = std::move(changes), released = std::move(released), failed = m_failed] {
+        bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        {
+            Statement q(db, "INSERT INTO change(part, kind, pos, n, text) VALUES(?, ?, ?, ?, ?)");
+            ok = ok && q.ok();
+            for (size_t i = 0; ok && i < changes.size(); ++i) {
+                const Change& c = changes[i];
+                q.bind(1, qint64(c.part));
+                q.bind(2, qint64(c.kind));
+                q.bind(3, qint64(c.pos));
+                q.bind(4, qint64(c.n));
+                q.bindText(5, c.text);
+                ok = q.run();
+            }
         }
-        failed->store(!ok);
+        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            qCWarning(lcJournal) << "could not record in the recovery journal:" << sqlite3_errmsg(db);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            // The next record holds every file whole, so that the journal catches up.
+            failed->store(true);
+        }
     });
 }
 
@@ -301,17 +725,130 @@ void Journal::waitForWrites()
     m_writer.waitForDone();
 }
 
-void Journal::remove()
+bool Journal::finishSave(int part)
+{
+    // The saved file is the version the journal continues from now; its changes are in it.
+    bool ok = exec("BEGIN IMMEDIATE");
+    Statement move(m_db, "UPDATE base SET size = final_size, mtime = final_mtime, hash = final_hash, count = ?,"
+                         " lim = ?, bytes = ?, final_size = NULL, final_mtime = NULL, final_hash = NULL WHERE part = ?");
+    move.bind(1, part == HistoryPart ? qint64(m_models.history.count()) : 0);
+    move.bind(2, qint64(historyfile::readLimit(m_models.settings.history, m_models.settings.settings)));
+    move.bind(3, part == HistoryPart ? QByteArray() : fileBytes(QDir(m_folder).filePath(partName(part))));
+    move.bind(4, qint64(part));
+    Statement del(m_db, "DELETE FROM change WHERE part = ?");
+    del.bind(1, qint64(part));
+    ok = ok && move.run() && del.run();
+    ok = exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+    safefile::step("journal follows");
+    return ok;
+}
+
+void Journal::keepOriginalBeforeSave(int part, const QString& asideName)
+{
+    m_keepAs[size_t(part)] = asideName;
+}
+
+QString Journal::asideNameFor(const QString& folder, int part)
+{
+    const QDir dir(folder);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString name = partName(part);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = name.left(dot);
+    const QString ext = name.mid(dot);
+    QString aside = stem + QLatin1Char('_') + stamp + ext;
+    for (int n = 2; QFileInfo::exists(dir.filePath(aside)) || QFileInfo(dir.filePath(aside)).isSymLink(); ++n) {
+        aside = stem + QLatin1Char('_') + stamp + QLatin1Char('_') + QString::number(n) + ext;
+    }
+    return aside;
+}
+
+bool Journal::saveOne(int part, QString* error)
+{
+    const QString path = QDir(m_folder).filePath(partName(part));
+    if (!m_keepAs[size_t(part)].isEmpty()) {
+        // A second name for the original: the rename below leaves it there, whole.
+        const QString aside = QDir(m_folder).filePath(m_keepAs[size_t(part)]);
+        const QByteArray from = QFile::encodeName(path);
+        const QByteArray to = QFile::encodeName(aside);
+        if (::link(from.constData(), to.constData()) != 0) {
+            QByteArray bytes;
+            if (safefile::readAll(path, &bytes) != safefile::Read::Ok
+                || !safefile::write(aside, bytes, safefile::Private, error)) {
+                if (error && error->isEmpty()) {
+                    *error = QStringLiteral("the original could not be kept");
+                }
+                return false;
+            }
+        }
+        m_keepAs[size_t(part)].clear();
+    }
+    const settingsfile::Windows windows = m_windows ? m_windows() : settingsfile::Windows();
+    std::function<bool(QIODevice&, QString*)> produce;
+    QByteArray small;
+    if (part == PalettePart) {
+        small = textfile::encodeFile(palettefile::format(m_models.palette.all()));
+    } else if (part == SettingsPart) {
+        small = textfile::encodeFile(settingsfile::format(m_models.settings, windows));
+    }
+    if (part == HistoryPart) {
+        const QStringList items = m_models.history.items();
+        produce = [items](QIODevice& device, QString* why) { return historyfile::write(device, items, why); };
+    } else {
+        produce = [&small](QIODevice& device, QString* why) { return safefile::writeAll(device, small, why); };
+    }
+    if (!m_db) {
+        return safefile::write(path, produce, safefile::Private, error);
+    }
+    // Before the rename the journal learns what the file will hold, so that a kill
+    // right after it is seen as a finished step, not as a file changed by another hand.
+    const bool ok = safefile::write(path, produce, safefile::Private, error, [this, part](const QString& temp) {
+        FileIdentity identity;
+        if (!fileidentity::of(temp, &identity)) {
+            return false;
+        }
+        const bool noted = setFinal(part, identity);
+        safefile::step("journal noted");
+        return noted;
+    });
+    if (ok && !finishSave(part)) {
+        qCWarning(lcJournal) << "the journal could not follow the save of" << partName(part);
+    }
+    return ok;
+}
+
+QList<FileFailure> Journal::save(const QStringList& keep)
 {
     stop();
     m_writer.waitForDone();
-    const QString path = m_path.isEmpty() ? QDir::current().absoluteFilePath(fileName()) : m_path;
-    // Only a journal we wrote: a FIFO or a folder by its name is not ours to delete.
-    if (safefile::probe(path) == safefile::Read::Ok) {
+    writeNow();
+    m_writer.waitForDone();
+    QList<FileFailure> failures;
+    for (int part = 0; part < Parts; ++part) {
+        const QString name = partName(part);
+        if (keep.contains(name)) {
+            failures.append({name, QStringLiteral("kept: it could not be read at start"), true});
+            continue;
+        }
+        QString error;
+        if (!saveOne(part, &error)) {
+            failures.append({name, error});
+        }
+    }
+    return failures;
+}
+
+void Journal::remove()
+{
+    stop();
+    close();
+    // A journal refused at start is not ours to remove, whatever stands beside it.
+    if (m_folder.isEmpty() || !m_ours) {
+        return;
+    }
+    const QString path = QDir(m_folder).filePath(fileName());
+    // Only a journal we wrote: a FIFO, a folder or a stranger's file by its name is not ours to delete.
+    if (standing(path) == 1) {
         QFile::remove(path);
     }
-    m_palette.clear();
-    m_settings.clear();
-    m_historyChanged = true;
-    m_failed->store(false);
 }

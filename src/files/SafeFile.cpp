@@ -1,9 +1,9 @@
 #include "files/SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -11,6 +11,22 @@
 #include <unistd.h>
 
 namespace safefile {
+
+namespace {
+StepHook g_stepHook = nullptr;
+} // namespace
+
+void setStepHook(StepHook hook)
+{
+    g_stepHook = hook;
+}
+
+void step(const char* name)
+{
+    if (g_stepHook) {
+        g_stepHook(name);
+    }
+}
 
 namespace {
 
@@ -62,7 +78,9 @@ bool checkTarget(const QByteArray& path, bool* exists, QString* error)
 
 using Producer = std::function<bool(QIODevice&, QString*)>;
 
-bool replace(const QString& path, const Producer& produce, Mode mode, QString* error);
+bool replace(const QByteArray& native, const Producer& produce, Mode mode, bool exists, QString* error,
+             const BeforeReplace& beforeReplace);
+
 
 } // namespace
 
@@ -157,67 +175,149 @@ bool write(const QString& path, const QByteArray& bytes, Mode mode, QString* err
 
 bool write(const QString& path, const Producer& produce, Mode mode, QString* error)
 {
-    const QByteArray native = QFile::encodeName(path);
+    return write(path, produce, mode, error, {});
+}
+
+bool write(const QString& path, const Producer& produce, Mode mode, QString* error, const BeforeReplace& beforeReplace)
+{
+    QByteArray native = QFile::encodeName(path);
     bool exists = false;
     if (!checkTarget(native, &exists, error)) {
         return false;
     }
-    bool placeholder = false;
-    if (!exists && mode.whenNew >= 0) {
-        // An empty file of the right mode first: QSaveFile gives its temporary
-        // file the mode of the file it replaces from the start, where a new one
-        // would be readable under the umask until we could change it.
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode.whenNew);
-        if (fd >= 0) {
-            ::fchmod(fd, mode_t(mode.whenNew));
-            ::close(fd);
-            placeholder = true;
+    // A link of our own is written through: its target is what gets replaced.
+    if (exists) {
+        struct stat link = {};
+        if (::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char* real = ::realpath(native.constData(), nullptr);
+            if (!real) {
+                setError(error, systemError(errno));
+                return false;
+            }
+            native = QByteArray(real);
+            std::free(real);
         }
     }
-    if (!replace(path, produce, mode, error)) {
-        if (placeholder) {
-            ::unlink(native.constData());
-        }
-        return false;
-    }
-    return true;
+    return replace(native, produce, mode, exists, error, beforeReplace);
 }
 
 namespace {
 
-bool replace(const QString& path, const Producer& produce, Mode mode, QString* error)
+// The folder of `native`, to make the temporary file in and to sync after the rename.
+QByteArray folderOf(const QByteArray& native)
 {
-    QSaveFile file(path);
-    // Never fall back to writing in place: a failure must leave the old file whole.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, file.errorString());
-        return false;
+    const qsizetype slash = native.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+}
+
+bool replace(const QByteArray& native, const Producer& produce, Mode mode, bool exists, QString* error,
+             const BeforeReplace& beforeReplace)
+{
+    // The mode the file ends with: an existing file keeps its own, a new one gets
+    // `whenNew` (or the umask's), `always` wins over both.
+    int finalMode = -1;
+    if (mode.always >= 0) {
+        finalMode = mode.always;
+    } else if (exists) {
+        struct stat st = {};
+        if (::stat(native.constData(), &st) == 0) {
+            finalMode = int(st.st_mode & 07777);
+        }
+    } else if (mode.whenNew >= 0) {
+        finalMode = mode.whenNew;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        finalMode = int(0666 & ~mask);
     }
-    if (mode.always >= 0 && ::fchmod(file.handle(), mode_t(mode.always)) != 0) {
+    // The temporary file is private from its first instant (mkostemp makes it 0600),
+    // never a stand-in under the real name: a kill at any point leaves the old file
+    // or the new one, never an empty one.
+    const qsizetype slash = native.lastIndexOf('/');
+    QByteArray temp = folderOf(native) + '/' + '.' + native.mid(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
         setError(error, systemError(errno));
-        file.cancelWriting();
         return false;
     }
-    // Qt 6.4's commit() can report success after its own final flush failed (a full
-    // disk, a file size limit), leaving a cut file in place: flush and check first.
-    if (!produce(file, error)) {
-        file.cancelWriting();
+    step("created");
+    auto fail = [&](const QString& why) {
+        setError(error, why);
+        ::unlink(temp.constData());
         return false;
+    };
+    if (finalMode >= 0 && finalMode != 0600 && ::fchmod(fd, mode_t(finalMode)) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(systemError(err));
     }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        setError(error, file.errorString());
-        file.cancelWriting();
-        return false;
+    {
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return fail(file.errorString());
+        }
+        QString why;
+        if (!produce(file, &why)) {
+            file.close();
+            return fail(why.isEmpty() ? file.errorString() : why);
+        }
+        if (!file.flush() || file.error() != QFileDevice::NoError) {
+            const QString text = file.errorString();
+            file.close();
+            return fail(text);
+        }
+        step("written");
+        if (::fsync(fd) != 0) {
+            const int err = errno;
+            file.close();
+            return fail(systemError(err));
+        }
+        file.close();
     }
-    if (!file.commit()) {
-        setError(error, file.errorString());
-        return false;
+    step("synced");
+    if (beforeReplace && !beforeReplace(QFile::decodeName(temp))) {
+        return fail(QStringLiteral("the journal could not note the new file"));
     }
+    if (::rename(temp.constData(), native.constData()) != 0) {
+        return fail(systemError(errno));
+    }
+    step("renamed");
+    // The rename itself reaches the disk only with its folder.
+    const int dir = ::open(folderOf(native).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    step("folder synced");
     return true;
 }
 
 } // namespace
+
+bool ours(const QString& path, QString* why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st = {};
+    if (::lstat(native.constData(), &st) != 0) {
+        return true;
+    }
+    const uid_t me = ::geteuid();
+    if (S_ISLNK(st.st_mode)) {
+        if (st.st_uid != me) {
+            setError(why, QStringLiteral("a symbolic link owned by another user"));
+            return false;
+        }
+        if (::stat(native.constData(), &st) != 0) {
+            return true;
+        }
+    }
+    if (st.st_uid != me) {
+        setError(why, QStringLiteral("owned by another user"));
+        return false;
+    }
+    return true;
+}
 
 int modeOf(const QString& path)
 {

@@ -50,8 +50,8 @@ inline constexpr Mode UserFile{-1, -1};
 /** Replaces the file at `path` with `bytes` atomically: on any failure the old file
  *  stays whole, and false comes back with the reason. A symbolic link is written
  *  through only when it is the user's own; anything but a regular file in its place
- *  is left alone. Checks the final flush itself, which QSaveFile::commit() of Qt 6.4
- *  reports as a success even when it failed. */
+ *  is left alone. The new bytes go to a private temporary file beside it, written
+ *  whole, flushed and synced before the rename, and the folder is synced after it. */
 bool write(const QString& path, const QByteArray& bytes, Mode mode = Private, QString* error = nullptr);
 
 /** write() with the contents made by `produce` straight into the new file, so that a
@@ -59,6 +59,24 @@ bool write(const QString& path, const QByteArray& bytes, Mode mode = Private, QS
  *  reason) to abandon the write. It may seek back within what it wrote. */
 bool write(const QString& path, const std::function<bool(QIODevice&, QString*)>& produce, Mode mode = Private,
            QString* error = nullptr);
+
+/** Called with the temporary file's path once it is whole and synced, just before it
+ *  replaces the file; false abandons the write (the old file stays). */
+using BeforeReplace = std::function<bool(const QString& tempPath)>;
+/** write() with `beforeReplace` between the sync and the rename. The temporary file is
+ *  private from the start and beside the file; the folder is synced after the rename. */
+bool write(const QString& path, const std::function<bool(QIODevice&, QString*)>& produce, Mode mode, QString* error,
+           const BeforeReplace& beforeReplace);
+
+/** Whether the file at `path` may be read as ours: true when it is missing, or when it
+ *  (and any link in its place) belongs to this user. The reason in `why` otherwise. */
+bool ours(const QString& path, QString* why = nullptr);
+
+// Each step of a replacement and of the journal's save names itself here, so that a
+// test can end the process at any one of them, as a kill would.
+using StepHook = void (*)(const char* step);
+void setStepHook(StepHook hook);
+void step(const char* name);
 
 /** Writes all of `bytes`; false (and the reason) when the device takes less. */
 bool writeAll(QIODevice& device, QByteArrayView bytes, QString* error = nullptr);

@@ -19,7 +19,7 @@ const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 // IBM-943 and is not used. Each call gets at most this many bytes, so no size
 // of file meets a limit of the converter.
 constexpr qsizetype Piece = 1 << 20;
-constexpr char16_t Escape = 0xDC00;
+constexpr char16_t Escape = EscapeBase;
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 const char Utf16[] = "UTF-16LE";
@@ -48,11 +48,6 @@ Converters& converters()
     thread_local Converters c;
     Q_ASSERT(c.toUtf16 != iconv_t(-1) && c.fromUtf16 != iconv_t(-1));
     return c;
-}
-
-bool isLead(uchar b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 bool isTrail(uchar b)
@@ -259,6 +254,7 @@ std::optional<QByteArray> tryCp932(QStringView text)
     const qsizetype n = text.size();
     const char16_t* const units = text.utf16();
     qsizetype i = 0;
+    bool escaped = false;
     while (i < n) {
         qsizetype j = i;
         while (j < n && j - i < Piece && !needsCare(units[j])) {
@@ -283,12 +279,18 @@ std::optional<QByteArray> tryCp932(QStringView text)
             *op++ = char(0xFD + (u - 0xF8F1));
         } else if (isEscape(text, i)) {
             *op++ = char(u - Escape);
+            escaped = true;
         } else {
             return std::nullopt;
         }
         ++i;
     }
     out.resize(op - out.data());
+    // An escaped byte comes back only where CP932 leaves it undefined: one read from
+    // a UTF-8 file (0xFF, or a lead byte before a trail) would read as a character.
+    if (escaped && decodeAs(out, Encoding::Cp932) != text) {
+        return std::nullopt;
+    }
     return out;
 }
 
@@ -313,7 +315,9 @@ QByteArray encodeUtf8(QStringView text)
 QByteArray encode(QStringView text)
 {
     if (std::optional<QByteArray> bytes = tryCp932(text)) {
-        return std::move(*bytes);
+        if (detect(*bytes).encoding == Encoding::Cp932) {
+            return std::move(*bytes);
+        }
     }
     return Bom + encodeUtf8(text);
 }

@@ -1,6 +1,7 @@
 #include "files/DataFiles.h"
 
 #include "Fakes.h"
+#include "HistoryText.h"
 #include "FileFixtures.h"
 #include "FileSizeCap.h"
 #include "app/App.h"
@@ -26,18 +27,11 @@
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
+using fixtures::contents;
 
 void put(const QString& path, const QByteArray& bytes)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(fixtures::put(path, bytes));
 }
 
 class InFolder : public ::testing::Test
@@ -67,7 +61,7 @@ TEST_F(InFolder, AWriteFailingPartWayLeavesTheOldFileWhole)
     EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{QStringLiteral("nurevo_KAKO.txt")}) << "no temporary left";
     // Without the cap the same write goes through.
     EXPECT_TRUE(historyfile::save(QStringLiteral("nurevo_KAKO.txt"), big, &error));
-    EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")), textfile::encodeFile(historyfile::format(big)));
+    EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")), textfile::encodeFile(fixtures::historyText(big)));
 }
 
 TEST_F(InFolder, SaveAllWritesTheRestWhenOneFileFails)
@@ -168,7 +162,7 @@ TEST_F(Cycle, AllThreeFilesComeBackTheSameApartFromTheNewTopEntry)
     b[40] = QStringLiteral("最後\r\n");
     put(QStringLiteral("nurevo_BUTTON.txt"), textfile::encodeFile(palettefile::format(b)));
     put(QStringLiteral("nurevo_KAKO.txt"),
-        textfile::encodeFile(historyfile::format({QStringLiteral("B"), QStringLiteral("C")})));
+        textfile::encodeFile(fixtures::historyText({QStringLiteral("B"), QStringLiteral("C")})));
     run(QStringLiteral("A"));
     // The first run turns the never-set alarm times into 12:00; from then on nothing changes.
     run(QStringLiteral("A"));
@@ -192,7 +186,7 @@ TEST_F(Cycle, LoadAllReadsTheSettingsBeforeTheHistoryAndPlacesTheMainWindow)
     lines[4] = QStringLiteral(" 750 ");
     lines[37] = QStringLiteral("\"1\"");
     put(QStringLiteral("nurevo_SET.ini"), fixtures::cp932Lines(lines));
-    put(QStringLiteral("nurevo_KAKO.txt"), textfile::encodeFile(historyfile::format({QStringLiteral("B")})));
+    put(QStringLiteral("nurevo_KAKO.txt"), textfile::encodeFile(fixtures::historyText({QStringLiteral("B")})));
     App app(fakes.platform());
     app.dataStore().LoadAll();
     EXPECT_EQ(app.F_main()->pos(), QPoint(100, 50));

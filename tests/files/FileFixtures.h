@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,20 @@
 // Small helpers for the data-file tests: the expected bytes are made here,
 // independently of the writers.
 namespace fixtures {
+
+// A file's bytes as they are on disk; empty when it cannot be read.
+inline QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Puts `bytes` in the file at `path`, replacing it; false when it cannot.
+inline bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
 
 // Straight through glibc's CP932, without the program's own handling around it.
 inline QByteArray cp932(const QString& text)

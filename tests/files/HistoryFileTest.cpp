@@ -1,6 +1,7 @@
 #include "files/HistoryFile.h"
 
 #include "FileFixtures.h"
+#include "HistoryText.h"
 #include "core/AppState.h"
 #include "core/HistoryList.h"
 #include "core/Settings.h"
@@ -62,19 +63,29 @@ TEST(HistoryFile, WrittenRecordByRecordAsTheWholeTextWouldBe)
         {QString(3 << 20, QChar(0x3042))},
     };
     for (const QStringList& items : cases) {
-        EXPECT_EQ(written(items), textfile::encodeFile(historyfile::format(items))) << items.size();
+        EXPECT_EQ(written(items), textfile::encodeFile(fixtures::historyText(items))) << items.size();
     }
 }
 
 TEST(HistoryFile, RoundTripKeepsOrderAndBytes)
 {
-    for (const QString& odd : {QStringLiteral("plain"), QStringLiteral("😀〜")}) {
+    // ﾃｽ in CP932 is valid UTF-8, but the header's own characters are not: CP932 it stays.
+    for (const QString& odd : {QStringLiteral("plain"), QStringLiteral("😀〜"), QStringLiteral("ﾃｽ")}) {
         const QStringList items{QStringLiteral("A"), odd, QString(), QStringLiteral("x\r\n\r\ny\r\n")};
         const QByteArray first = written(items);
         const QStringList back = readBack(first);
         EXPECT_EQ(back, items);
         EXPECT_EQ(written(back), first);
     }
+}
+
+TEST(HistoryFile, AUtf8FileWithStrayBytesReadsBackAfterAWrite)
+{
+    const QByteArray file = QByteArray("\xEF\xBB\xBF") + fixtures::cp932(Head) + "\r\n\xFF\xFF\x82\xA0\x1B\r\n"
+        + Sep.toLatin1() + "\r\n";
+    const QStringList first = readBack(file);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(readBack(written(first)), first);
 }
 
 TEST(HistoryFile, LimitBelowTwoLoadsNothing)
@@ -103,6 +114,8 @@ TEST(HistoryFile, TheDefaultLimitCountsWhenTheSettingsGaveNone)
     EXPECT_EQ(historyfile::readLimit(state, settings), 150);
 }
 
+QStringList byLines(const QByteArray& file);
+
 TEST(HistoryFile, FaultsAndOddLines)
 {
     // A separator with nothing collected ends the reading; what was inserted stays.
@@ -116,6 +129,24 @@ TEST(HistoryFile, FaultsAndOddLines)
     // A line holding the separator text cuts the text there.
     EXPECT_EQ(readBack(written({QStringLiteral("one\r\nx") + Sep + QStringLiteral("y\r\ntwo")})),
               (QStringList{QStringLiteral("two"), QStringLiteral("one")}));
+    // A read line ends at a lone CR as at CR LF: the text before the separator line is whole.
+    for (const QByteArray& file : {QByteArray("h\r\nabc\r") + Sep.toLatin1() + "\r\n",
+                                   QByteArray("h\r\nabc\r") + Sep.toLatin1() + "\r",
+                                   QByteArray("h\rabc\r") + Sep.toLatin1(),
+                                   QByteArray("h\r\nx\r\nabc\r") + Sep.toLatin1() + "\r\n"}) {
+        const QStringList read = readBack(file);
+        EXPECT_EQ(read, byLines(file)) << file.toStdString();
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_TRUE(read.front().endsWith(QStringLiteral("abc"))) << file.toStdString();
+        QTemporaryDir dir;
+        QFile f(dir.filePath(historyfile::FileName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        HistoryList fromDisk;
+        historyfile::load(f.fileName(), fromDisk, 50, 4);
+        EXPECT_EQ(fromDisk.items(), read) << file.toStdString();
+    }
     // A lone CR becomes CR LF; a lone LF stays.
     EXPECT_EQ(readBack(QByteArray("h\r\na\rb\nc\r\n") + Sep.toLatin1() + "\r\n"),
               QStringList{QStringLiteral("a\r\nb\nc")});
@@ -172,6 +203,37 @@ QByteArray largeFile(const QByteArray& head, const std::function<QByteArray(cons
         }
     }
     return out + encode(QStringLiteral("after the last separator"));
+}
+
+// Small files of a few pieces, every line end and the separator among them: the
+// reader, from bytes and from disk in small windows, gives what the lines say.
+TEST(HistoryFile, SmallFilesOfOddLineEndsReadAsTheirLinesSay)
+{
+    const QByteArray pieces[] = {"a", "bc", "\r", "\n", "\r\n", Sep.toLatin1(), "x" + Sep.toLatin1(), "\x82\xA0", "\xE3\x81\x82"};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(historyfile::FileName);
+    quint32 seed = 19;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        static const QByteArray heads[] = {"\xEF\xBB\xBFh\r\n", "h\r", "h\r\n"};
+        QByteArray file = heads[round % 3];
+        const int n = int(next() % 10);
+        for (int i = 0; i < n; ++i) {
+            file += pieces[next() % std::size(pieces)];
+        }
+        const QStringList expected = byLines(file);
+        ASSERT_EQ(readBack(file), expected) << file.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file);
+        f.close();
+        HistoryList fromDisk;
+        historyfile::load(path, fromDisk, 50, qsizetype(1 + next() % 6));
+        ASSERT_EQ(fromDisk.items(), expected) << file.toStdString();
+    }
 }
 
 TEST(HistoryFile, ALargeFileFromDiskReadsAsItsLinesSay)

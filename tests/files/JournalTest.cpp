@@ -1,315 +1,513 @@
 #include "files/Journal.h"
 
 #include "Fakes.h"
+#include "FileFixtures.h"
+#include "HistoryText.h"
+#include "app/Models.h"
+#include "files/DataFiles.h"
+#include "files/FileIdentity.h"
 #include "files/HistoryFile.h"
+#include "files/SafeFile.h"
 #include "files/TextFile.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-void fill(Session& s)
+using fixtures::contents;
+
+void put(const QString& path, const QByteArray& bytes)
 {
-    s.state.ButtonText.set(1, QStringLiteral("(^_^)"));
-    s.state.ButtonText.set(40, QStringLiteral("二行の\r\n定型文😀"));
-    s.settings.rireki_MAX = QStringLiteral("20");
-    s.state.RirekiMax = 20;
-    s.settings.Right_CHK = 1;
-    s.alarm.Check1[2] = 1;
-    // Set times: an empty one reads back as 12:00.
-    for (int i = 1; i <= 5; ++i) {
-        s.state.AlarmTime[i] = QStringLiteral("07:3%1:00").arg(i);
-    }
-    for (const char* t : {"古い", "新しい"}) {
-        s.history.insert(0, QString::fromUtf8(t));
-    }
+    ASSERT_TRUE(fixtures::put(path, bytes));
 }
 
-// The journal's bytes for the session as it is now, made by the container writer.
-QByteArray snapshot(const Session& s)
+qint64 sizeOf(const QString& path)
 {
-    return Journal::container(Journal::texts(storedModels(s), settingsfile::Windows()));
+    return QFileInfo(path).exists() ? QFileInfo(path).size() : 0;
 }
 
-// A journal over a session of its own, in a fresh current folder; the folder
-// before it is current again at the end.
-struct JournalInFolder
+// One run of the program over the data files in the current folder: reads them as
+// start-up does, opens the journal, and records changes.
+struct ProgramRun
 {
-    JournalInFolder() { QDir::setCurrent(dir.path()); }
-    ~JournalInFolder() { QDir::setCurrent(old); }
-
-    QTemporaryDir dir;
-    const QString old = QDir::currentPath();
     FakeSession f;
     Journal journal{storedModels(f.session), [] { return settingsfile::Windows(); }};
-};
+    QStringList unread;
 
-TEST(Journal, ASnapshotRestoresIntoAFreshSessionAsTheFilesWould)
-{
-    FakeSession before;
-    fill(before.session);
-    const QByteArray data = snapshot(before.session);
-
-    FakeSession after;
-    ASSERT_TRUE(Journal::restore(data, storedModels(after.session), settingsfile::Effects()));
-    EXPECT_EQ(after.session.state.ButtonText[1], QStringLiteral("(^_^)"));
-    EXPECT_EQ(after.session.state.ButtonText[40], QStringLiteral("二行の\r\n定型文😀"));
-    EXPECT_EQ(after.session.history.items(), (QStringList{QStringLiteral("新しい"), QStringLiteral("古い")}));
-    EXPECT_EQ(after.session.settings.Right_CHK, 1);
-    EXPECT_EQ(after.session.state.RirekiMax, 20);
-    EXPECT_EQ(after.session.alarm.Check1[2], 1);
-    // What was restored snapshots to the same bytes: nothing is lost on the way.
-    EXPECT_EQ(snapshot(after.session), data);
-}
-
-TEST(Journal, ADamagedJournalAppliesNothing)
-{
-    FakeSession before;
-    fill(before.session);
-    const QByteArray data = snapshot(before.session);
-    for (const QByteArray& bad : {QByteArray(), QByteArray("junk"), data.left(data.size() / 2)}) {
-        FakeSession after;
-        EXPECT_FALSE(Journal::restore(bad, storedModels(after.session), settingsfile::Effects()));
-        EXPECT_TRUE(after.session.history.isEmpty());
-        EXPECT_TRUE(after.session.state.ButtonText[1].isEmpty());
-    }
-}
-
-// The file holds what the session snapshots to, also after a snippet changed
-// while the history did not.
-void expectJournalOf(Session& session, Journal& journal)
-{
-    auto expectSnapshot = [&session] {
-        QFile written(Journal::fileName());
-        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-        EXPECT_EQ(written.readAll(), snapshot(session));
-    };
-    expectSnapshot();
-    session.state.ButtonText.set(3, QStringLiteral("定型文"));
-    journal.writeNow();
-    journal.waitForWrites();
-    expectSnapshot();
-}
-
-TEST(Journal, WritesOnlyWhatChangedAndRemovesItsFile)
-{
-    JournalInFolder folder;
-    FakeSession& f = folder.f;
-    Journal& journal = folder.journal;
-    journal.start();
-    journal.writeNow();
-    journal.waitForWrites();
-    ASSERT_TRUE(QFile::exists(Journal::fileName()));
-    QFile::remove(Journal::fileName());
-    // Unchanged contents are not written again.
-    journal.writeNow();
-    journal.waitForWrites();
-    EXPECT_FALSE(QFile::exists(Journal::fileName()));
-    f.session.history.insert(0, QStringLiteral("new"));
-    journal.writeNow();
-    journal.waitForWrites();
-    expectJournalOf(f.session, journal);
-    journal.remove();
-    EXPECT_FALSE(QFile::exists(Journal::fileName()));
-}
-
-TEST(Journal, AWriteThatFailedIsMadeAgainWithTheSameContents)
-{
-    JournalInFolder folder;
-    FakeSession& f = folder.f;
-    Journal& journal = folder.journal;
-    f.session.history.insert(0, QStringLiteral("kept"));
-    journal.start();
-    // A folder in the journal's place: the write cannot succeed.
-    ASSERT_TRUE(QDir().mkdir(Journal::fileName()));
-    testing::internal::CaptureStderr();
-    journal.writeNow();
-    journal.waitForWrites();
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(QDir().rmdir(Journal::fileName()));
-    journal.writeNow();
-    journal.waitForWrites();
-    expectJournalOf(f.session, journal);
-    journal.remove();
-}
-
-// Each model says when it changed, and the journal is written about a second
-// later with no input event in between.
-TEST(Journal, FollowsEachModelsChanges)
-{
-    const std::pair<const char*, std::function<void(Session&)>> changes[] = {
-        {"snippet", [](Session& s) { s.state.ButtonText.set(7, QStringLiteral("新しい定型文")); }},
-        {"option", [](Session& s) {
-             s.settings.W_temae_CHK = 1;
-             s.settings.markChanged();
-         }},
-        {"alarm", [](Session& s) {
-             s.alarm.wav_NAME = QStringLiteral("/sounds/鐘.wav");
-             s.alarm.markChanged();
-         }},
-        {"history", [](Session& s) { s.history.insert(0, QStringLiteral("新しい履歴")); }},
-    };
-    for (const auto& [name, change] : changes) {
-        JournalInFolder folder;
-        FakeSession& f = folder.f;
-        Journal& journal = folder.journal;
+    Journal::Recovery start()
+    {
+        // What a saved settings file gives the history reader.
+        f.session.settings.rireki_MAX = QStringLiteral("50");
+        f.session.state.RirekiMax = 50;
+        Journal::Identities read;
+        for (int part = 0; part < Journal::Parts; ++part) {
+            fileidentity::of(Journal::partName(part), &read[size_t(part)]);
+        }
+        unread = datafiles::loadAll(storedModels(f.session), settingsfile::Effects());
+        const Journal::Recovery r = journal.open(QDir::currentPath(), read, unread, settingsfile::Effects());
         journal.start();
+        return r;
+    }
+    // What a user does in a run: a snippet, an option, two copies.
+    void change()
+    {
+        f.session.state.ButtonText.set(7, QStringLiteral("新しい定型文"));
+        f.session.settings.W_temae_CHK = 1;
+        f.session.settings.markChanged();
+        f.session.history.insert(0, QStringLiteral("落ちる前の一"));
+        f.session.history.insert(0, QStringLiteral("落ちる前の二"));
         journal.writeNow();
         journal.waitForWrites();
-        const QByteArray before = snapshot(f.session);
-        change(f.session);
-        const QByteArray after = snapshot(f.session);
-        EXPECT_NE(after, before) << name;
-        QElapsedTimer waited;
-        waited.start();
-        QByteArray written;
-        while (written != after && waited.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            journal.waitForWrites();
-            QFile file(Journal::fileName());
-            written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }
-        EXPECT_EQ(written, after) << name;
-        journal.remove();
     }
-}
+    bool holdsTheChanges() const
+    {
+        return f.session.state.ButtonText.at(7) == QStringLiteral("新しい定型文") && f.session.settings.W_temae_CHK == 1
+            && f.session.history.items().contains(QStringLiteral("落ちる前の一"))
+            && f.session.history.items().contains(QStringLiteral("落ちる前の二"));
+    }
+};
 
-// A data folder with a journal of `fill`'s contents, and data files of an older run.
-class Recover : public ::testing::Test
+// A data folder, current for the test, with the files a finished run left.
+class JournalFolder : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
-    FakeSession before;
-    QByteArray journal;
-
+    QString old = QDir::currentPath();
     void SetUp() override
     {
-        put(QStringLiteral("nurevo_KAKO.txt"), textfile::encodeFile(historyfile::format({QStringLiteral("older")})));
-        fill(before.session);
-        journal = snapshot(before.session);
-        put(Journal::fileName(), journal);
-        age(QStringLiteral("nurevo_KAKO.txt"), -60);
+        QDir::setCurrent(dir.path());
+        put(historyfile::FileName, textfile::encodeFile(fixtures::historyText({QStringLiteral("前の回の履歴")})));
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    void put(const QString& name, const QByteArray& bytes)
-    {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray contents(const QString& name) const
-    {
-        QFile f(path(name));
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
-    // Moves a file's time by `seconds` from the journal's.
-    void age(const QString& name, int seconds)
-    {
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const QDateTime at = QFileInfo(path(Journal::fileName())).lastModified().addSecs(seconds);
-        ASSERT_TRUE(f.setFileTime(at, QFileDevice::FileModificationTime));
-    }
+    void TearDown() override { QDir::setCurrent(old); }
     QStringList asides() const
     {
         return QDir(dir.path()).entryList({QStringLiteral("nurevo_journal_*.dat")}, QDir::Files);
     }
-    Journal::Recovery recover(Session& into, const QStringList& unreadable = QStringList())
+    // A run that made its changes and was then ended by a kill: the journal stays.
+    void killedRun()
     {
-        return Journal::recover(dir.path(), storedModels(into), settingsfile::Effects(), unreadable);
+        ProgramRun run;
+        run.start();
+        run.change();
     }
 };
 
-TEST_F(Recover, ANewerJournalIsRestoredAndWrittenToTheFilesAtOnce)
+TEST(HistoryChanges, EachEditIsRecordedAsItselfAndReplaysToTheSameList)
 {
-    FakeSession after;
-    const Journal::Recovery r = recover(after.session);
-    EXPECT_EQ(r.outcome, Journal::Recovery::Restored);
-    EXPECT_EQ(after.session.history.items(), before.session.history.items());
-    // Whatever ends this run (even without saving), the recovered data is in the files.
-    const std::optional<Journal::Parts> parts = Journal::parse(journal);
-    ASSERT_TRUE(parts);
-    EXPECT_EQ(contents(QStringLiteral("nurevo_BUTTON.txt")), (*parts)[0]);
-    EXPECT_EQ(contents(QStringLiteral("nurevo_SET.ini")), (*parts)[1]);
-    EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")), (*parts)[2]);
-    EXPECT_FALSE(QFile::exists(path(Journal::fileName())));
+    const QString big(100000, QLatin1Char('x'));
+    auto list = [&](std::initializer_list<const char*> names) {
+        QStringList out;
+        for (const char* n : names) {
+            out.append(QString::fromLatin1(n) + big);
+        }
+        return out;
+    };
+    const QStringList five = list({"a", "b", "c", "d", "e"});
+    QStringList top = five;
+    top.insert(0, QStringLiteral("new"));
+    QStringList topAtLimit = top;
+    topAtLimit.removeLast();
+    QStringList moved = five;
+    moved.move(3, 0);
+    QStringList movedDown = five;
+    movedDown.move(1, 4);
+    QStringList removed = five;
+    removed.removeAt(2);
+    QStringList edited = five;
+    edited[2] = QStringLiteral("edited");
+    QStringList truncated = five.mid(0, 2);
+    QStringList twoOnTop = five;
+    twoOnTop.insert(0, QStringLiteral("two"));
+    twoOnTop.insert(0, QStringLiteral("one"));
+    twoOnTop = twoOnTop.mid(0, 5);
+    const struct
+    {
+        const char* name;
+        QStringList after;
+        // The most text a record may carry: the change's own, never the history's.
+        qsizetype maxText;
+        size_t maxRecords;
+    } cases[] = {
+        {"unchanged", five, 0, 0},
+        {"a copy on top", top, 3, 1},
+        {"a copy on top of a full history", topAtLimit, 3, 2},
+        {"two copies on top of a full history", twoOnTop, 6, 3},
+        {"an entry moved to the top", moved, 0, 1},
+        {"an entry moved down", movedDown, 0, 1},
+        {"an entry removed", removed, 0, 1},
+        {"an entry edited", edited, 6, 1},
+        {"the oldest cut off", truncated, 0, 1},
+        {"everything removed", QStringList(), 0, 1},
+        {"a first copy", list({"a"}), big.size() + 1, 1},
+    };
+    for (const auto& c : cases) {
+        const QStringList before = QStringLiteral("a first copy") == QLatin1String(c.name) ? QStringList() : five;
+        const std::vector<Journal::Change> changes = Journal::historyChanges(before, c.after);
+        qsizetype text = 0;
+        for (const Journal::Change& ch : changes) {
+            text += ch.text.size();
+        }
+        EXPECT_LE(text, c.maxText) << c.name;
+        EXPECT_LE(changes.size(), c.maxRecords) << c.name;
+        QStringList replayed = before;
+        ASSERT_TRUE(Journal::applyHistory(replayed, changes)) << c.name;
+        EXPECT_EQ(replayed, c.after) << c.name;
+    }
+}
+
+TEST(HistoryChanges, ARecordThatDoesNotFitTheListIsRefused)
+{
+    for (const Journal::Change& c : {Journal::Change{Journal::HistoryPart, Journal::Change::Insert, 3, 0, {}},
+                                     Journal::Change{Journal::HistoryPart, Journal::Change::Remove, 1, 2, {}},
+                                     Journal::Change{Journal::HistoryPart, Journal::Change::Replace, 2, 0, {}},
+                                     Journal::Change{Journal::HistoryPart, Journal::Change::Move, 0, 2, {}},
+                                     Journal::Change{Journal::HistoryPart, 99, 0, 0, {}}}) {
+        QStringList items{QStringLiteral("a"), QStringLiteral("b")};
+        EXPECT_FALSE(Journal::applyHistory(items, {c})) << c.kind;
+    }
+}
+
+TEST_F(JournalFolder, TheBytesWrittenFollowTheChangeNotTheHistory)
+{
+    ProgramRun run;
+    for (int i = 0; i < 20; ++i) {
+        run.f.session.history.insert(0, QString(200000, QChar(u'a' + i)));
+    }
+    run.start();
+    run.journal.writeNow();
+    run.journal.waitForWrites();
+    const QString wal = Journal::fileName() + QStringLiteral("-wal");
+    const qint64 before = sizeOf(Journal::fileName()) + sizeOf(wal);
+    for (int i = 0; i < 10; ++i) {
+        run.f.session.history.insert(0, QStringLiteral("小さなコピー%1").arg(i));
+        run.f.session.history.truncate(20);
+        run.journal.writeNow();
+        run.journal.waitForWrites();
+    }
+    const qint64 after = sizeOf(Journal::fileName()) + sizeOf(wal);
+    // Ten small copies: a few pages each, not the 4 MB history ten times.
+    EXPECT_LT(after - before, 10 * 32 * 1024);
+}
+
+TEST_F(JournalFolder, AKilledRunIsReplayedOnTheFilesItContinuedFromAndWrittenAtOnce)
+{
+    killedRun();
+    ProgramRun again;
+    const Journal::Recovery r = again.start();
+    EXPECT_TRUE(again.holdsTheChanges());
+    EXPECT_EQ(r.replayed, (QStringList{QStringLiteral("nurevo_BUTTON.txt"), QStringLiteral("nurevo_SET.ini"),
+                                       QStringLiteral("nurevo_KAKO.txt")}));
+    EXPECT_TRUE(r.setAside.isEmpty());
     EXPECT_TRUE(asides().isEmpty());
+    // In the files already: a run that now ends without saving loses nothing.
+    again.journal.remove();
+    ProgramRun third;
+    EXPECT_EQ(third.start().outcome, Journal::Recovery::None);
+    EXPECT_TRUE(third.holdsTheChanges());
 }
 
-TEST_F(Recover, AJournalOlderThanAnyDataFileIsKeptAsideAndNotRestored)
+// Start-up's decision for the history file, by what happened to it after the
+// killed run read it; the other two files are replayed whatever it is.
+TEST_F(JournalFolder, RecoveryDecidesFileByFileByWhatTheFileHolds)
 {
-    // A later exit saved that file (the journal's last write had failed), or it came
-    // back from a backup: the file is newer, and it wins.
-    for (const QString& name : {QStringLiteral("nurevo_BUTTON.txt"), QStringLiteral("nurevo_SET.ini"),
-                                QStringLiteral("nurevo_KAKO.txt")}) {
-        SetUp();
-        put(name, "saved later\r\n");
-        age(name, +5);
-        FakeSession after;
-        const Journal::Recovery r = recover(after.session);
-        EXPECT_EQ(r.outcome, Journal::Recovery::SetAsideOlder) << name.toStdString();
-        EXPECT_TRUE(after.session.history.isEmpty());
-        EXPECT_EQ(contents(name), QByteArray("saved later\r\n"));
-        EXPECT_FALSE(QFile::exists(path(Journal::fileName())));
-        ASSERT_TRUE(asides().contains(r.keptAs)) << r.keptAs.toStdString();
-        EXPECT_EQ(contents(r.keptAs), journal);
-        QFile::remove(path(r.keptAs));
-        QFile::remove(path(name));
+    const QByteArray other = textfile::encodeFile(fixtures::historyText({QStringLiteral("バックアップから戻した")}));
+    const QString history = historyfile::FileName;
+    auto journalTime = [] { return QFileInfo(Journal::fileName()).lastModified(); };
+    auto setTime = [](const QString& name, const QDateTime& at) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(at, QFileDevice::FileModificationTime));
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> afterKill;
+        bool replayed;
+    } cases[] = {
+        {"untouched", [] {}, true},
+        {"untouched, its time now the journal's", [&] { setTime(history, journalTime()); }, true},
+        {"untouched, its time older than the journal's", [&] { setTime(history, journalTime().addSecs(-3600)); },
+         true},
+        {"untouched, its time newer than the journal's", [&] { setTime(history, journalTime().addSecs(3600)); },
+         true},
+        {"put back from a backup, with the journal's time",
+         [&] {
+             put(history, other);
+             setTime(history, journalTime());
+         },
+         false},
+        {"put back from a backup, older than the journal",
+         [&] {
+             put(history, other);
+             setTime(history, journalTime().addSecs(-3600));
+         },
+         false},
+        {"edited in place to the same size and time",
+         [&] {
+             const QDateTime at = QFileInfo(history).lastModified();
+             QByteArray bytes = contents(history);
+             bytes[bytes.size() - 30] = 'Z';
+             put(history, bytes);
+             setTime(history, at);
+         },
+         false},
+        {"emptied to zero bytes", [&] { put(history, QByteArray()); }, false},
+        {"removed", [&] { QFile::remove(history); }, false},
+    };
+    for (const auto& c : cases) {
+        QDir folder(dir.path());
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            folder.remove(name);
+        }
+        put(history, textfile::encodeFile(fixtures::historyText({QStringLiteral("前の回の履歴")})));
+        killedRun();
+        c.afterKill();
+        const QByteArray file = contents(history);
+        ProgramRun again;
+        const Journal::Recovery r = again.start();
+        EXPECT_TRUE(r.replayed.contains(QStringLiteral("nurevo_BUTTON.txt"))) << c.name;
+        EXPECT_TRUE(r.replayed.contains(QStringLiteral("nurevo_SET.ini"))) << c.name;
+        EXPECT_EQ(again.f.session.state.ButtonText.at(7), QStringLiteral("新しい定型文")) << c.name;
+        const bool hasCopies = again.f.session.history.items().contains(QStringLiteral("落ちる前の二"));
+        if (c.replayed) {
+            EXPECT_TRUE(r.replayed.contains(history)) << c.name;
+            EXPECT_TRUE(hasCopies) << c.name;
+            EXPECT_TRUE(asides().isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(r.setAside, QStringList{history}) << c.name;
+            EXPECT_FALSE(hasCopies) << c.name;
+            // The file stays as it was found, and the changes stay in a kept journal.
+            EXPECT_EQ(contents(history), file) << c.name;
+            ASSERT_EQ(asides().size(), 1) << c.name;
+            EXPECT_EQ(r.keptAs, asides().front()) << c.name;
+            EXPECT_EQ(QFileInfo(asides().front()).permissions() & 0x0077, 0) << c.name;
+        }
+        again.journal.remove();
     }
 }
 
-TEST_F(Recover, ADamagedJournalIsKeptAside)
+TEST_F(JournalFolder, AJournalThatIsNotOursIsNeverRead)
 {
-    put(Journal::fileName(), journal.left(journal.size() / 2));
-    FakeSession after;
-    const Journal::Recovery r = recover(after.session);
-    EXPECT_EQ(r.outcome, Journal::Recovery::SetAsideDamaged);
-    EXPECT_EQ(contents(r.keptAs), journal.left(journal.size() / 2));
-    EXPECT_FALSE(QFile::exists(path(Journal::fileName())));
-}
-
-TEST_F(Recover, AFileThatCouldNotBeReadIsNotReplacedAndTheJournalIsKept)
-{
-    FakeSession after;
-    const Journal::Recovery r = recover(after.session, {QStringLiteral("nurevo_KAKO.txt")});
-    EXPECT_EQ(r.outcome, Journal::Recovery::RestoredKept);
-    EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")),
-              textfile::encodeFile(historyfile::format({QStringLiteral("older")})));
-    EXPECT_EQ(contents(r.keptAs), journal);
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("nurevo_BUTTON.txt"))));
-}
-
-TEST(Journal, StreamedAsTheContainerIsMade)
-{
-    FakeSession f;
-    fill(f.session);
-    f.session.history.insert(0, QString(3 << 20, QChar(0x3042)));
-    const Journal::Texts texts = Journal::texts(storedModels(f.session), settingsfile::Windows());
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(Journal::write(out, texts[0], texts[1], f.session.history.items()));
-    EXPECT_EQ(out.data(), Journal::container(texts));
-    // An older journal, its lengths without leading zeros, still reads.
-    const std::optional<Journal::Parts> parts = Journal::parse(out.data());
-    ASSERT_TRUE(parts);
-    QByteArray old = "NUREVO-JOURNAL 1\n";
-    for (int i = 0; i < 3; ++i) {
-        const char* names[] = {"nurevo_BUTTON.txt", "nurevo_SET.ini", "nurevo_KAKO.txt"};
-        old += QByteArray(names[i]) + '\n' + QByteArray::number((*parts)[size_t(i)].size()) + '\n' + (*parts)[size_t(i)];
+    const struct
+    {
+        const char* name;
+        std::function<void()> plant;
+        Journal::Recovery::Outcome outcome;
+        bool needsRoot;
+    } cases[] = {
+        {"a link to a journal",
+         [] {
+             ASSERT_TRUE(QFile::rename(Journal::fileName(), QStringLiteral("elsewhere.dat")));
+             ASSERT_EQ(::symlink("elsewhere.dat", "nurevo_journal.dat"), 0);
+         },
+         Journal::Recovery::Refused, false},
+        {"another user's journal", [] { ASSERT_EQ(::chown("nurevo_journal.dat", 65534, 65534), 0); },
+         Journal::Recovery::Refused, true},
+        {"another user's write-ahead log", [] {
+             put(QStringLiteral("nurevo_journal.dat-wal"), QByteArray());
+             ASSERT_EQ(::chown("nurevo_journal.dat-wal", 65534, 65534), 0);
+         },
+         Journal::Recovery::Refused, true},
+        {"a FIFO", [] {
+             QFile::remove(Journal::fileName());
+             ASSERT_EQ(::mkfifo("nurevo_journal.dat", 0600), 0);
+         },
+         Journal::Recovery::Unreadable, false},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;
+        }
+        QDir folder(dir.path());
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            folder.remove(name);
+        }
+        killedRun();
+        c.plant();
+        ProgramRun again;
+        const Journal::Recovery r = again.start();
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        EXPECT_FALSE(r.restored()) << c.name;
+        EXPECT_FALSE(again.holdsTheChanges()) << c.name;
+        EXPECT_FALSE(again.journal.isOpen()) << c.name;
+        // Left where it is.
+        again.journal.remove();
+        struct stat st = {};
+        EXPECT_EQ(::lstat("nurevo_journal.dat", &st), 0) << c.name << std::strerror(errno);
     }
-    EXPECT_EQ(Journal::parse(old), parts);
+}
+
+TEST_F(JournalFolder, ADamagedJournalIsKeptAsideAndAnEmptyOneIsNoJournal)
+{
+    put(Journal::fileName(), QByteArray("not a database at all, but a planted text file\n").repeated(200));
+    {
+        ProgramRun run;
+        const Journal::Recovery r = run.start();
+        EXPECT_EQ(r.outcome, Journal::Recovery::Damaged);
+        ASSERT_EQ(asides(), QStringList{r.keptAs});
+        EXPECT_TRUE(run.journal.isOpen());
+        run.journal.remove();
+    }
+    // Made and killed before its first record.
+    put(Journal::fileName(), QByteArray());
+    ProgramRun run;
+    const Journal::Recovery r = run.start();
+    EXPECT_EQ(r.outcome, Journal::Recovery::None);
+    EXPECT_EQ(asides().size(), 1);
+    run.journal.remove();
+}
+
+TEST_F(JournalFolder, TheJournalHoldsTheVersionOfEachFileTheRunContinuesFrom)
+{
+    put(QStringLiteral("nurevo_SET.ini"), QByteArray("[x]\r\n"));
+    ProgramRun run;
+    run.start();
+    const std::optional<Journal::Base> settings = run.journal.base(Journal::SettingsPart);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->bytes, QByteArray("[x]\r\n"));
+    EXPECT_EQ(settings->identity.size, 5);
+    FileIdentity history;
+    ASSERT_TRUE(fileidentity::of(historyfile::FileName, &history));
+    const std::optional<Journal::Base> base = run.journal.base(Journal::HistoryPart);
+    ASSERT_TRUE(base);
+    EXPECT_TRUE(base->identity.sameContent(history));
+    EXPECT_EQ(base->identity.mtimeNs, history.mtimeNs);
+    run.change();
+    EXPECT_TRUE(run.journal.save({}).isEmpty());
+    // After the save, the saved files.
+    ASSERT_TRUE(fileidentity::of(historyfile::FileName, &history));
+    EXPECT_TRUE(run.journal.base(Journal::HistoryPart)->identity.sameContent(history));
+    EXPECT_EQ(run.journal.base(Journal::SettingsPart)->bytes, contents(QStringLiteral("nurevo_SET.ini")));
+    run.journal.remove();
+    EXPECT_FALSE(QFile::exists(Journal::fileName()));
+    EXPECT_FALSE(QFile::exists(Journal::fileName() + QStringLiteral("-wal")));
+}
+
+TEST_F(JournalFolder, FollowsEachModelsChangesWithinItsDelay)
+{
+    ProgramRun run;
+    run.start();
+    run.f.session.alarm.wav_NAME = QStringLiteral("/sounds/鐘.wav");
+    run.f.session.alarm.markChanged();
+    run.f.session.history.insert(0, QStringLiteral("待たずに記録"));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3 * Journal::DebounceMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    run.journal.waitForWrites();
+    {
+        ProgramRun again;
+        again.start();
+        EXPECT_EQ(again.f.session.alarm.wav_NAME, QStringLiteral("/sounds/鐘.wav"));
+        EXPECT_TRUE(again.f.session.history.items().contains(QStringLiteral("待たずに記録")));
+        again.journal.remove();
+    }
+}
+
+TEST_F(JournalFolder, AHistoryReadInPartIsKeptWholeBeforeASaveReplacesIt)
+{
+    // A separator right after another one ends the reading: the second text is never read.
+    const QString sep = historyfile::Separator + textfile::Crlf;
+    const QByteArray original = textfile::encodeFile(textfile::writeText(historyfile::Header) + textfile::Crlf
+                                                     + QStringLiteral("読めた方") + textfile::Crlf + sep + sep
+                                                     + QStringLiteral("読めなかった方") + textfile::Crlf + sep);
+    put(historyfile::FileName, original);
+    ProgramRun run;
+    QStringList partial;
+    datafiles::loadAll(storedModels(run.f.session), settingsfile::Effects(), {}, &partial);
+    EXPECT_EQ(partial, QStringList{historyfile::FileName});
+    EXPECT_EQ(run.f.session.history.items(), QStringList{QStringLiteral("読めた方")});
+    Journal::Identities read;
+    fileidentity::of(historyfile::FileName, &read[Journal::HistoryPart]);
+    run.journal.open(QDir::currentPath(), read, {}, settingsfile::Effects());
+    const QString aside = Journal::asideNameFor(QDir::currentPath(), Journal::HistoryPart);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^nurevo_KAKO_\\d{8}_\\d{6}\\.txt$")).match(aside).hasMatch())
+        << aside.toStdString();
+    run.journal.keepOriginalBeforeSave(Journal::HistoryPart, aside);
+    EXPECT_TRUE(run.journal.save({}).isEmpty());
+    EXPECT_EQ(contents(aside), original);
+    EXPECT_NE(contents(historyfile::FileName), original);
+    // Once: a second save does not keep the part it wrote.
+    run.f.session.history.insert(0, QStringLiteral("次"));
+    EXPECT_TRUE(run.journal.save({}).isEmpty());
+    EXPECT_EQ(contents(aside), original);
+    EXPECT_EQ(QDir().entryList({QStringLiteral("nurevo_KAKO_*")}).size(), 1);
+    run.journal.remove();
+}
+
+// The step a child process ends at, as a kill would end it.
+int g_endAt = -1;
+int g_steps = 0;
+void endAtStep(const char*)
+{
+    if (g_steps++ == g_endAt) {
+        ::_exit(0);
+    }
+}
+
+// The exit save, ended at each of its steps in turn by a process that dies there:
+// the next start has every change of the run, and no file is ever an empty stand-in.
+TEST_F(JournalFolder, AnExitSaveKilledAtAnyStepLosesNothing)
+{
+    for (const bool firstSave : {false, true}) {
+        for (int step = 0;; ++step) {
+            QDir folder(dir.path());
+            for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+                folder.remove(name);
+            }
+            if (!firstSave) {
+                put(historyfile::FileName,
+                    textfile::encodeFile(fixtures::historyText({QStringLiteral("前の回の履歴")})));
+            }
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ProgramRun run;
+                run.start();
+                run.change();
+                g_endAt = step;
+                safefile::setStepHook(endAtStep);
+                run.journal.save({});
+                // Every step passed: the test has seen them all.
+                ::_exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            const bool done = WEXITSTATUS(status) == 3;
+            for (int part = 0; part < Journal::Parts; ++part) {
+                const QFileInfo file(Journal::partName(part));
+                EXPECT_TRUE(!file.exists() || file.size() > 0) << Journal::partName(part).toStdString() << step;
+            }
+            ProgramRun again;
+            const Journal::Recovery r = again.start();
+            EXPECT_TRUE(again.holdsTheChanges()) << "ended at step " << step << (firstSave ? " of a first save" : "");
+            EXPECT_TRUE(r.setAside.isEmpty()) << step << r.setAside.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(asides().isEmpty()) << step;
+            again.journal.remove();
+            if (done) {
+                EXPECT_GE(step, 15);
+                break;
+            }
+        }
+    }
 }
 
 } // namespace

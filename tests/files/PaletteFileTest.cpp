@@ -83,6 +83,16 @@ TEST(PaletteFile, RoundTripIsByteIdenticalAlsoInUtf8)
     }
 }
 
+// The palette's header is ASCII: buttons of only half-width katakana pairs that are
+// valid UTF-8 in CP932 (ﾃｽ is C3 BD) made a file that read back as other characters.
+TEST(PaletteFile, ButtonsThatLookLikeUtf8InCp932ReadBackAsThemselves)
+{
+    Buttons b;
+    b[1] = QStringLiteral("ﾃｽ");
+    b[38] = QStringLiteral("ﾏｲ ﾌｽ");
+    EXPECT_EQ(readBack(written(b)), b);
+}
+
 TEST(PaletteFile, EntriesArePlacedByTheirSeparatorNotTheirOrder)
 {
     const Buttons b = readBack(fixtures::cp932Lines({QStringLiteral("anything"), QStringLiteral("seven"), sep(2, 7),

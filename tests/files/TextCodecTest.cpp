@@ -245,6 +245,36 @@ TEST(TextCodec, Cp932WhenEveryCharacterFitsElseUtf8WithBom)
     }
 }
 
+// Half-width katakana pairs such as ﾃｽ (C3 BD) are valid UTF-8 in CP932: such a text
+// is written in UTF-8 with a mark, so that it reads back as itself.
+TEST(TextCodec, Cp932ThatReadsAsUtf8IsWrittenAsUtf8)
+{
+    for (const QString& text : {QStringLiteral("ﾃｽ"), QStringLiteral("ﾏｲ ascii ﾃｽ\r\n"), QStringLiteral("\r\nﾌｽ\r\n")}) {
+        const QByteArray bytes = textcodec::encode(text);
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << show(text);
+        EXPECT_EQ(textcodec::decode(bytes), text) << show(text);
+    }
+    // Any pair that is not valid UTF-8 keeps the file in CP932.
+    for (const QString& text : {QStringLiteral("ﾃｽﾄ"), QStringLiteral("ﾎﾞﾀﾝ"), QStringLiteral("ﾃｽ　全角")}) {
+        EXPECT_FALSE(textcodec::encode(text).startsWith("\xEF\xBB\xBF")) << show(text);
+        EXPECT_EQ(textcodec::decode(textcodec::encode(text)), text) << show(text);
+    }
+}
+
+// Bytes a UTF-8 file holds that are no UTF-8 read as escapes; CP932 defines some of
+// them (0xFF, a lead byte before a trail): such a text is written in UTF-8 again.
+TEST(TextCodec, EscapesFromAUtf8FileAreNotWrittenAsCp932Characters)
+{
+    for (const char* bytes : {"ff", "82a0", "8241", "41fd42", "e3"}) {
+        const QByteArray file = hex("efbbbf") + QStringLiteral("ヘ").toUtf8() + hex(bytes);
+        const QString text = textcodec::decode(file);
+        EXPECT_EQ(textcodec::decode(textcodec::encode(text)), text) << bytes;
+    }
+    // Escapes of bytes CP932 leaves undefined stay CP932.
+    const QByteArray undefined = QByteArray("a") + hex("8240");
+    EXPECT_EQ(textcodec::encode(textcodec::decode(undefined)), undefined);
+}
+
 TEST(TextCodec, Utf8WithoutBomWhenTheWholeFileIsValidAndNotAscii)
 {
     struct Case

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "files/HistorySplitter.h"
+#include "files/TextCodec.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+class HistoryList;
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace historyfile {
+
+/** The records' texts, oldest first, each inserted at position 0. */
+void insertRecords(QStringList texts, HistoryList& history);
+/** One record's bytes as its text: a lone CR becomes CR LF. */
+QString decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding);
+
+// Decodes the records on several cores when there is much to decode; `fetch`
+// gives a record's bytes (false when they cannot be read).
+template<typename Fetch>
+bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encoding, qint64 total,
+               QStringList* texts, Fetch fetch)
+{
+    texts->resize(records.size());
+    QString* const out = texts->data();
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        QByteArray buffer;
+        for (qsizetype i = next++; i < records.size() && !failed; i = next++) {
+            QByteArrayView bytes;
+            if (!fetch(records.at(i), buffer, &bytes)) {
+                failed = true;
+                break;
+            }
+            out[i] = decodeRecord(bytes, encoding);
+        }
+    };
+    constexpr qint64 PerThread = 4 << 20;
+    const qsizetype threads = qsizetype(std::min<qint64>(
+        {qint64(std::max(1u, std::thread::hardware_concurrency())), 8, records.size(), total / PerThread + 1}));
+    std::vector<std::thread> pool;
+    for (qsizetype k = 1; k < threads; ++k) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : pool) {
+        t.join();
+    }
+    return !failed;
+}
+
+} // namespace historyfile

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "files/TextCodec.h"
+
+#include <QByteArrayView>
+#include <QList>
+
+namespace historyfile {
+
+/** Whether every byte is ASCII. */
+bool isAscii(QByteArrayView bytes);
+
+// Finds the records of a file from its bytes, window by window, each window a run
+// of whole lines. CR and LF are never part of a CP932 pair or a UTF-8 sequence,
+// and the separator is ASCII whose bytes cannot be the second byte of a pair (it
+// starts below 0x40): lines and separators are found in the bytes as they would
+// be in the decoded text, and only the records' places are kept.
+class Splitter
+{
+public:
+    struct Record
+    {
+        qint64 start;
+        qint64 size;
+    };
+
+    /** Takes the window of bytes at `offset` (from the start of the file). */
+    void take(QByteArrayView window, qint64 offset);
+
+    /** Whether the records stopped at a fault before the end of the file. */
+    bool stoppedEarly() const { return m_done; }
+    /** Lines after the last separator never become a record. */
+    const QList<Record>& records() const { return m_records; }
+    /** UTF-8 after a BOM, or when every byte is valid UTF-8 and not all of it ASCII. */
+    textcodec::Encoding encoding() const
+    {
+        return m_utf8 == Certain || (m_utf8 == SoFar && m_high) ? textcodec::Encoding::Utf8
+                                                                : textcodec::Encoding::Cp932;
+    }
+
+private:
+    // What textcodec::detect() decides for the whole file, decided window by window.
+    void learnEncoding(QByteArrayView bytes);
+
+    enum Utf8 { SoFar, Certain, Never };
+    QList<Record> m_records;
+    qint64 m_start = 0;
+    // The length of the line end the last window ended with.
+    qsizetype m_windowEnd = 0;
+    Utf8 m_utf8 = SoFar;
+    bool m_high = false;
+    bool m_done = false;
+};
+
+} // namespace historyfile
