@@ -43,6 +43,7 @@ EditorForm::EditorForm(PaletteState& state, Clock& clock, FileDialogs& dialogs, 
 
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("登録内容"));
     Text1->setGeometry(twips::rect(120, 420, 5415, 1035));
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

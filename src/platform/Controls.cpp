@@ -2,7 +2,9 @@
 
 #include "platform/Twips.h"
 
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -32,4 +34,22 @@ OkCancelRow okCancelRow(QDialog* dialog)
     row->addWidget(ok);
     row->addWidget(cancel);
     return {ok, cancel, row};
+}
+
+bool isMenuRequest(const QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu) {
+        // A right press makes its own menu; this is the Menu key.
+        return static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        return key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+    }
+    return false;
+}
+
+QPoint menuPlace(const QWidget* control)
+{
+    return control->mapToGlobal(QPoint(0, control->height()));
 }

@@ -3,6 +3,8 @@
 #include <QString>
 
 class QDialog;
+class QEvent;
+class QPoint;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -23,3 +25,10 @@ struct OkCancelRow
 /** b_OK, the default button, accepts `dialog`; b_CANCEL rejects it. The row is for the
  *  dialog's layout to take. */
 OkCancelRow okCancelRow(QDialog* dialog);
+
+/** The Menu key (as the desktop's context-menu request) or Shift+F10: the keyboard's way to the
+ *  menu a right press opens. */
+bool isMenuRequest(const QEvent* event);
+
+/** Where a menu asked for from the keyboard opens: at the control's lower left, on the screen. */
+QPoint menuPlace(const QWidget* control);

@@ -127,6 +127,9 @@ SettingsDialog::SettingsDialog(Settings& settings, HistoryState& state, HistoryL
         }
     });
 
+    Label2->setBuddy(rireki_MAX);
+    rireki_MAX->setAccessibleName(QStringLiteral("クリップボード履歴の保存回数"));
+    rireki_MAX->setAccessibleDescription(QStringLiteral("回　（５～９９まで）"));
     Label3 = new QLabel(QStringLiteral("回　（５～９９まで）"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(twips::rect(3420, 5280, 1635, 195));

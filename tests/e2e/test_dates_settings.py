@@ -21,7 +21,7 @@ class DateStamps(DesktopTest):
     def test_at_sign_then_a_date_button_puts_that_date_on_the_clipboard(self):
         n = self.start(env=at_time("2027-01-05 09:05:00"))
         n.open_main()
-        self.d.click(*button(self.d.a11y_dump(), "@"))
+        self.d.click(*button(self.d.a11y_dump(), "日付"))
         wait_for(lambda: self.d.windows("^いろいろな様式日付$"), what="the date window")
         tree = wait_for(lambda: (lambda t: t if "270105" in texts(t, "push button") else None)(self.d.a11y_dump()),
                         what="the date buttons")
@@ -49,7 +49,7 @@ class SettingsDialog(DesktopTest):
     def test_a_limit_below_5_is_refused_and_10_is_taken(self):
         n = self.start()
         n.open_main()
-        self.d.click(*button(self.d.a11y_dump(), "!"))
+        self.d.click(*button(self.d.a11y_dump(), "設定"))
         wait_for(lambda: self.d.windows("^Nurevoの設定$"), what="the settings dialog")
         self.type_limit("4")
         self.d.click(*button(self.d.a11y_dump(), "設定の更新"))
