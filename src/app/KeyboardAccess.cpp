@@ -5,6 +5,7 @@
 #include "files/ExtraFile.h"
 #include "palette/MainWindow.h"
 #include "palette/PaletteKeyboard.h"
+#include "palette/PaletteKeys.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NestingGuard.h"
@@ -139,6 +140,8 @@ void KeyboardAccess::popup()
     }
     placeAtPointer();
     m_app.trayLeftPressed();
+    // Until the mouse moves over a control, the strip tells the keys.
+    main->setStripText(palettekeys::hint());
     m_fromHotkey = true;
 }
 

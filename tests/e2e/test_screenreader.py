@@ -1,10 +1,11 @@
 """Every window as a screen reader reads it (AT-SPI): each control it reaches has a name."""
 
 import re
+import subprocess
 import time
 import unittest
 
-from desktop import DesktopTest, centre, nodes, wait_for
+from desktop import NUREVO, DesktopTest, centre, nodes, texts, wait_for
 
 TWIPS_PER_PIXEL = 15
 # Controls a reader stops at; labels, panels and list entries speak for themselves.
@@ -160,6 +161,19 @@ class KeyboardMenus(MainShown):
         entries = self.menu("shift+F10")
         self.assertIn("全て削除(Z)", entries)
         self.assertIn("ボタンに登録…", entries)
+
+
+class KeyHint(DesktopTest):
+    a11y = True
+
+    def test_the_window_the_hotkey_brings_tells_its_keys_in_the_strip(self):
+        n = self.start()
+        r = subprocess.run([NUREVO, "--popup"], cwd=n.folder, env=self.d.env, timeout=30)
+        self.assertEqual(r.returncode, 0)
+        wait_for(n.main_window, what="the main window")
+        labels = wait_for(lambda: [t for t in texts(self.d.a11y_dump(), "label") if "F1～F4：組" in t],
+                          what="the keys in the strip")
+        self.assertIn("Esc：隠す", labels[0])
 
 
 if __name__ == "__main__":
