@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -20,7 +21,7 @@ QPushButton* placedButton(QWidget* parent, const QString& name, const QString& c
 
 OkCancelRow okCancelRow(QDialog* dialog)
 {
-    auto* ok = new QPushButton(QStringLiteral("ＯＫ"), dialog);
+    auto* ok = new QPushButton(QStringLiteral("Ｏ　Ｋ"), dialog);
     ok->setObjectName(QStringLiteral("b_OK"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("キャンセル"), dialog);
@@ -52,4 +53,27 @@ bool isMenuRequest(const QEvent* event)
 QPoint menuPlace(const QWidget* control)
 {
     return control->mapToGlobal(QPoint(0, control->height()));
+}
+
+QPoint centredOver(const QRect& owner, const QSize& size, const QRect& available)
+{
+    int x = owner.left() + (owner.width() - size.width()) / 2;
+    int y = owner.top() + (owner.height() - size.height()) / 2;
+    x = qMax(available.left(), qMin(x, available.right() + 1 - size.width()));
+    y = qMax(available.top(), qMin(y, available.bottom() + 1 - size.height()));
+    return QPoint(x, y);
+}
+
+void centreOn(QWidget* dialog, const QWidget* owner)
+{
+    if (owner == nullptr || !owner->isVisible()) {
+        return;
+    }
+    const QWidget* window = owner->window();
+    dialog->adjustSize();
+    QScreen* screen = window->screen();
+    const QRect available = screen ? screen->availableGeometry() : window->frameGeometry();
+    // The frame is not known before the window shows: the owner's frame gives its size.
+    const QSize frame = dialog->size() + (window->frameGeometry().size() - window->size());
+    dialog->move(centredOver(window->frameGeometry(), frame, available));
 }

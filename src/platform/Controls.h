@@ -5,6 +5,8 @@
 class QDialog;
 class QEvent;
 class QPoint;
+class QRect;
+class QSize;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -14,7 +16,7 @@ class QWidget;
 QPushButton* placedButton(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                           int height);
 
-// The "ＯＫ" and "キャンセル" buttons of a dialog with a layout, at the right end of their row.
+// The "Ｏ　Ｋ" and "キャンセル" buttons of a dialog with a layout, at the right end of their row.
 struct OkCancelRow
 {
     QPushButton* ok;
@@ -32,3 +34,11 @@ bool isMenuRequest(const QEvent* event);
 
 /** Where a menu asked for from the keyboard opens: at the control's lower left, on the screen. */
 QPoint menuPlace(const QWidget* control);
+
+/** The top-left that centres a window of `size` (its frame) over `owner` (the owner's frame),
+ *  moved as little as needed to lie whole within `available`. */
+QPoint centredOver(const QRect& owner, const QSize& size, const QRect& available);
+
+/** Places `dialog` over the centre of `owner` (the window that asked), before it shows; with
+ *  no owner it stays where the desktop puts it. */
+void centreOn(QWidget* dialog, const QWidget* owner);
