@@ -41,8 +41,9 @@ QKeySequence keyOf(const QString& text)
 QString takenMessage(const QKeySequence& key)
 {
     return QStringLiteral("ホットキー（") + key.toString(QKeySequence::NativeText) +
-        QStringLiteral("）は他のプログラムが使用しているため、登録できませんでした。") + QStringLiteral("\r\n") +
-        QStringLiteral("タスクトレイのメニューの「拡張設定」で別のキーを選んでください。");
+        // Broken by hand between phrases: a wrap of its own would break inside a word.
+        QStringLiteral("）は他のプログラムが使用しているため、\r\n登録できませんでした。\r\n") +
+        QStringLiteral("タスクトレイのメニューの「拡張設定」で\r\n別のキーを選んでください。");
 }
 
 PasteBack::Key pasteKeyOf(ExtraSettings::PasteKey key)
