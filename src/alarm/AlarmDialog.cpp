@@ -4,6 +4,7 @@
 #include "core/AlarmRows.h"
 #include "core/AppState.h"
 #include "core/Services.h"
+#include "platform/Controls.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
 #include "platform/FocusReturn.h"
@@ -204,6 +205,8 @@ AlarmDialog::AlarmDialog(AlarmState& state, AlarmRows& rows, Clock& clock, Nesti
     setTabOrder(Wav_OPEN, Command1);
 
     showModel();
+    // Each text whole, whatever Japanese font the desktop has.
+    fitTexts(this);
 }
 
 QLineEdit* AlarmDialog::timeBox(const QString& name, int left, int top)

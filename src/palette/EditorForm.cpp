@@ -74,6 +74,8 @@ EditorForm::EditorForm(PaletteState& state, Clock& clock, FileDialogs& dialogs, 
     move(twips::toPx(DesignLeft), twips::toPx(DesignTop));
     layOut();
     Text1->setFocus();
+    // Each text whole, whatever Japanese font the desktop has.
+    fitTexts(this);
 }
 
 void EditorForm::setText(const QString& text)

@@ -4,7 +4,11 @@
 
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QCheckBox>
+#include <QFontInfo>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QRadioButton>
 #include <QScreen>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -76,4 +80,50 @@ void centreOn(QWidget* dialog, const QWidget* owner)
     // The frame is not known before the window shows: the owner's frame gives its size.
     const QSize frame = dialog->size() + (window->frameGeometry().size() - window->size());
     dialog->move(centredOver(window->frameGeometry(), frame, available));
+}
+
+namespace {
+
+// A Japanese glyph's ink lies within its em; the leading and the descent below the last line
+// may fall outside the rectangle without cutting anything.
+int inkHeight(const QFontMetrics& m, const QFont& font, int lines)
+{
+    const int em = QFontInfo(font).pixelSize();
+    return (lines - 1) * m.lineSpacing() + em;
+}
+
+bool fits(const QWidget* w)
+{
+    const QFontMetrics m = w->fontMetrics();
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        const QRect need = m.boundingRect(QRect(0, 0, label->width(), 100000),
+                                          label->wordWrap() ? int(Qt::TextWordWrap) : 0, label->text());
+        const int lines = qMax(1, (need.height() + m.lineSpacing() / 2) / m.lineSpacing());
+        return need.width() <= label->width() && inkHeight(m, w->font(), lines) <= label->height();
+    }
+    const QSize needed = w->sizeHint();
+    return needed.width() <= w->width() && inkHeight(m, w->font(), 1) <= w->height();
+}
+
+} // namespace
+
+void fitTexts(QWidget* window)
+{
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<const QLabel*>(w);
+        const bool box = qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w);
+        if ((!label && !box) || (w->parentWidget() && w->parentWidget()->layout())) {
+            continue; // a laid-out control gets the room its text needs
+        }
+        if ((label ? label->text() : static_cast<const QAbstractButton*>(w)->text()).isEmpty()) {
+            continue;
+        }
+        QFont font = w->font();
+        // Down to two thirds of the designed size at most, in half points.
+        const qreal smallest = font.pointSizeF() * 2 / 3;
+        while (!fits(w) && font.pointSizeF() - 0.5 >= smallest) {
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+            w->setFont(font);
+        }
+    }
 }

@@ -42,3 +42,8 @@ QPoint centredOver(const QRect& owner, const QSize& size, const QRect& available
 /** Places `dialog` over the centre of `owner` (the window that asked), before it shows; with
  *  no owner it stays where the desktop puts it. */
 void centreOn(QWidget* dialog, const QWidget* owner);
+
+/** Makes the text of each label, check box and radio button of `window` that sits at a fixed
+ *  place fit its rectangle: a font with taller or wider glyphs than the designed one (Noto Sans
+ *  CJK JP's lines are taller than IPA's) gets a smaller size instead of losing words. */
+void fitTexts(QWidget* window);

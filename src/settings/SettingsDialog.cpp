@@ -1,6 +1,7 @@
 #include "settings/SettingsDialog.h"
 
 #include "core/Text.h"
+#include "platform/Controls.h"
 #include "platform/FocusReturn.h"
 #include "platform/NestingGuard.h"
 #include "platform/Twips.h"
@@ -142,6 +143,8 @@ SettingsDialog::SettingsDialog(Settings& settings, HistoryState& state, HistoryL
     connect(b_OK, &QPushButton::clicked, this, &SettingsDialog::confirm);
 
     showModel();
+    // Each text whole, whatever Japanese font the desktop has.
+    fitTexts(this);
 }
 
 QCheckBox* SettingsDialog::checkBox(const char* name, const QString& caption, int top, int width, int height,
