@@ -4,12 +4,12 @@
 #include "core/AlarmRows.h"
 #include "core/AppState.h"
 #include "core/Services.h"
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 #include "platform/Clock.h"
-#include "platform/Fonts.h"
-#include "platform/FocusReturn.h"
+#include "widgets/Fonts.h"
+#include "widgets/FocusReturn.h"
 #include "platform/NestingGuard.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

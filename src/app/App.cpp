@@ -18,7 +18,7 @@
 #include "platform/Clipboard.h"
 #include "platform/DesktopKeyboard.h"
 #include "platform/NestingGuard.h"
-#include "platform/TopMost.h"
+#include "widgets/TopMost.h"
 #include "platform/Tray.h"
 #include "platform/WaylandSession.h"
 #include "settings/About.h"

@@ -10,7 +10,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/NestingGuard.h"
 #include "platform/PasteBack.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "settings/ExtraSettingsDialog.h"
 
 #include <QCursor>

@@ -1,6 +1,6 @@
 #include "history/ButtonChooser.h"
 
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 
 #include <QComboBox>
 #include <QFormLayout>

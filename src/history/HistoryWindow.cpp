@@ -6,10 +6,10 @@
 #include "history/ButtonChooser.h"
 #include "history/HistoryModel.h"
 #include "history/HistoryOps.h"
-#include "platform/Fonts.h"
+#include "widgets/Fonts.h"
 #include "platform/NestingGuard.h"
-#include "platform/Controls.h"
-#include "platform/Twips.h"
+#include "widgets/Controls.h"
+#include "widgets/Twips.h"
 
 #include <QAction>
 #include <QCloseEvent>

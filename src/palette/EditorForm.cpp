@@ -2,9 +2,9 @@
 
 #include "core/AppState.h"
 #include "palette/EditorLogic.h"
-#include "platform/Controls.h"
-#include "platform/Fonts.h"
-#include "platform/Twips.h"
+#include "widgets/Controls.h"
+#include "widgets/Fonts.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "palette/InfoWindow.h"
 
-#include "platform/Controls.h"
-#include "platform/Fonts.h"
-#include "platform/Twips.h"
+#include "widgets/Controls.h"
+#include "widgets/Fonts.h"
+#include "widgets/Twips.h"
 
 #include <QGroupBox>
 #include <QFont>

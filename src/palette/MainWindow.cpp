@@ -4,9 +4,9 @@
 #include "palette/SetButtons.h"
 #include "palette/SnippetButton.h"
 #include "palette/WrapLabel.h"
-#include "platform/Controls.h"
-#include "platform/Fonts.h"
-#include "platform/Twips.h"
+#include "widgets/Controls.h"
+#include "widgets/Fonts.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QFrame>

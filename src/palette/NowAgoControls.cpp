@@ -9,8 +9,8 @@
 #include "palette/InfoWindow.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/Controls.h"
-#include "platform/FocusReturn.h"
+#include "widgets/Controls.h"
+#include "widgets/FocusReturn.h"
 #include "platform/NestingGuard.h"
 
 #include <QAction>

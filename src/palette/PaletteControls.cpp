@@ -2,7 +2,7 @@
 
 #include "core/Settings.h"
 #include "palette/MainWindow.h"
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 #include "platform/NestingGuard.h"
 #include "platform/Tray.h"
 

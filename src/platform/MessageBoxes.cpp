@@ -1,7 +1,7 @@
 #include "platform/MessageBoxes.h"
 
-#include "platform/Controls.h"
-#include "platform/FocusReturn.h"
+#include "widgets/Controls.h"
+#include "widgets/FocusReturn.h"
 #include "platform/NestingGuard.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "settings/ExtraSettingsDialog.h"
 
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

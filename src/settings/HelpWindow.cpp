@@ -1,7 +1,7 @@
 #include "settings/HelpWindow.h"
 
-#include "platform/Fonts.h"
-#include "platform/Twips.h"
+#include "widgets/Fonts.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QFont>

@@ -1,10 +1,10 @@
 #include "settings/SettingsDialog.h"
 
 #include "core/Text.h"
-#include "platform/Controls.h"
-#include "platform/FocusReturn.h"
+#include "widgets/Controls.h"
+#include "widgets/FocusReturn.h"
 #include "platform/NestingGuard.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "settings/SettingsLogic.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "AppFixture.h"
 #include "Fakes.h"
 #include "palette/MainWindow.h"
-#include "platform/TopMost.h"
+#include "widgets/TopMost.h"
 
 #include <QAction>
 #include <QDir>
