@@ -78,6 +78,7 @@ fuzz: deps
 # Pictures of every window on a private X desktop, into docs/screens/.
 screenshots: build
 	/usr/bin/python3 scripts/screenshots --build $(BUILD)
+	/usr/bin/python3 scripts/screenshots --build $(BUILD) --theme dark
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)

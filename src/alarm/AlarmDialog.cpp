@@ -4,11 +4,12 @@
 #include "core/AlarmRows.h"
 #include "core/AppState.h"
 #include "core/Services.h"
+#include "widgets/Controls.h"
 #include "platform/Clock.h"
-#include "platform/Fonts.h"
-#include "platform/FocusReturn.h"
+#include "widgets/Fonts.h"
+#include "widgets/FocusReturn.h"
 #include "platform/NestingGuard.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -132,11 +133,23 @@ AlarmDialog::AlarmDialog(AlarmState& state, AlarmRows& rows, Clock& clock, Nesti
     });
     Label5 = label(this, QStringLiteral("Label5"), QStringLiteral("分後"), 2700, 1320, 555, 195);
 
+    // The boxes and check boxes show no words of their own: each is named by its row.
+    Check1[0]->setAccessibleName(QStringLiteral("分後のアラーム 有効"));
+    Combo1->setAccessibleName(QStringLiteral("分後"));
+    Combo1->lineEdit()->setAccessibleName(QStringLiteral("分後"));
+    Label5->setBuddy(Combo1);
     for (int i = 1; i < 6; ++i) {
         Text1[i] = timeBox(QStringLiteral("Text1(%1)").arg(i), 1260, RowTop[i]);
-        label(this, QStringLiteral("LabelHour(%1)").arg(i), QStringLiteral("時"), 1680, RowTop[i] + 120, 315, 195);
+        QLabel* hour =
+            label(this, QStringLiteral("LabelHour(%1)").arg(i), QStringLiteral("時"), 1680, RowTop[i] + 120, 315, 195);
         Text2[i] = timeBox(QStringLiteral("Text2(%1)").arg(i), 2040, RowTop[i]);
-        label(this, QStringLiteral("LabelMinute(%1)").arg(i), QStringLiteral("分"), 2460, RowTop[i] + 120, 255, 195);
+        QLabel* minute =
+            label(this, QStringLiteral("LabelMinute(%1)").arg(i), QStringLiteral("分"), 2460, RowTop[i] + 120, 255, 195);
+        hour->setBuddy(Text1[i]);
+        minute->setBuddy(Text2[i]);
+        Check1[i]->setAccessibleName(QStringLiteral("アラーム %1 有効").arg(i));
+        Text1[i]->setAccessibleName(QStringLiteral("アラーム %1 時").arg(i));
+        Text2[i]->setAccessibleName(QStringLiteral("アラーム %1 分").arg(i));
     }
     // Row 0's boxes hold the computed time and are never shown.
     Text1[0] = timeBox(QStringLiteral("Text1(0)"), 240, 5400);
@@ -160,6 +173,8 @@ AlarmDialog::AlarmDialog(AlarmState& state, AlarmRows& rows, Clock& clock, Nesti
     Wav_OPEN->setObjectName(QStringLiteral("Wav_OPEN"));
     Wav_OPEN->setGeometry(twips::rect(2340, 240, 375, 330));
     Wav_OPEN->setAutoDefault(false);
+    Wav_OPEN->setAccessibleName(QStringLiteral("参照"));
+    wav_NAME->setAccessibleName(QStringLiteral("アラームのフルパス名"));
     connect(Wav_OPEN, &QPushButton::clicked, this, [this] {
         AlarmSettings::ChooseWave(m_rows, m_dialogs, this);
         showModel();
@@ -190,6 +205,8 @@ AlarmDialog::AlarmDialog(AlarmState& state, AlarmRows& rows, Clock& clock, Nesti
     setTabOrder(Wav_OPEN, Command1);
 
     showModel();
+    // Each text whole, whatever Japanese font the desktop has.
+    fitTexts(this);
 }
 
 QLineEdit* AlarmDialog::timeBox(const QString& name, int left, int top)

@@ -1,8 +1,8 @@
 #include "alarm/AlarmNotification.h"
 
 #include "core/Answer.h"
-#include "platform/TopMost.h"
-#include "platform/Twips.h"
+#include "widgets/TopMost.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

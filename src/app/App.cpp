@@ -18,7 +18,7 @@
 #include "platform/Clipboard.h"
 #include "platform/DesktopKeyboard.h"
 #include "platform/NestingGuard.h"
-#include "platform/TopMost.h"
+#include "widgets/TopMost.h"
 #include "platform/Tray.h"
 #include "platform/WaylandSession.h"
 #include "settings/About.h"
@@ -178,9 +178,10 @@ void App::buildTrayMenu()
     entry("mnuOPEN", QStringLiteral("開く  （&Q)"), [this] { m_main->show(); });
     entry("mnuITIRAN", QStringLiteral("過去の履歴を表示(&R)"), [this] { m_historyOps->ToggleHistory(); });
     separator("mnuLINE3");
-    entry("mnuKAKUCHO", QStringLiteral("拡張設定(&K)"), [this] { m_keyboard->showExtraSettings(); });
     entry("mnuEND", QStringLiteral("常駐解除 (&Z)"), [this] { m_exits->SaveAllAndEnd(Exits::Origin::User); });
     entry("mnuSET", QStringLiteral("設定　(&W)"), [this] { f_SETTEI()->showModal(); });
+    // Beside 設定, its kin, and away from 常駐解除, which a slip would choose.
+    entry("mnuKAKUCHO", QStringLiteral("拡張設定(&K)"), [this] { m_keyboard->showExtraSettings(); });
     separator("mnuLINE1");
     entry("mnuNo_SAVE_END", QStringLiteral("変更を保存せず常駐解除"), [this] { m_exits->exitWithoutSaving(); });
     separator("mnuLINE2");

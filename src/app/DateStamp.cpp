@@ -5,7 +5,7 @@
 #include "datestamp/DateTexts.h"
 #include "datestamp/DateWindow.h"
 #include "palette/MainWindow.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QScreen>
 

@@ -5,11 +5,12 @@
 #include "files/ExtraFile.h"
 #include "palette/MainWindow.h"
 #include "palette/PaletteKeyboard.h"
+#include "palette/PaletteKeys.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NestingGuard.h"
 #include "platform/PasteBack.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "settings/ExtraSettingsDialog.h"
 
 #include <QCursor>
@@ -40,8 +41,9 @@ QKeySequence keyOf(const QString& text)
 QString takenMessage(const QKeySequence& key)
 {
     return QStringLiteral("ホットキー（") + key.toString(QKeySequence::NativeText) +
-        QStringLiteral("）は他のプログラムが使用しているため、登録できませんでした。") + QStringLiteral("\r\n") +
-        QStringLiteral("タスクトレイのメニューの「拡張設定」で別のキーを選んでください。");
+        // Broken by hand between phrases: a wrap of its own would break inside a word.
+        QStringLiteral("）は他のプログラムが使用しているため、\r\n登録できませんでした。\r\n") +
+        QStringLiteral("タスクトレイのメニューの「拡張設定」で\r\n別のキーを選んでください。");
 }
 
 PasteBack::Key pasteKeyOf(ExtraSettings::PasteKey key)
@@ -139,6 +141,8 @@ void KeyboardAccess::popup()
     }
     placeAtPointer();
     m_app.trayLeftPressed();
+    // Until the mouse moves over a control, the strip tells the keys.
+    main->setStripText(palettekeys::hint());
     m_fromHotkey = true;
 }
 

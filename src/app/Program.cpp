@@ -4,7 +4,7 @@
 #include "app/DesktopPlatform.h"
 #include "app/KeyboardAccess.h"
 #include "core/Exits.h"
-#include "platform/Fonts.h"
+#include "widgets/Fonts.h"
 #include "platform/SignalBridge.h"
 #include "platform/SingleInstance.h"
 #include "platform/Translations.h"

@@ -1,6 +1,6 @@
 #include "app/WindowPlaces.h"
 
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "platform/WaylandSession.h"
 
 #include <QWidget>

@@ -27,9 +27,17 @@ QString weekday(const QDate& date)
     return QString(QChar(names[date.dayOfWeek() - 1]));
 }
 
-QString heiseiYear(const QDate& date)
+Era era(const QDate& date)
 {
-    return QString::number(date.year() - 1988);
+    // The era changes on its first day, not at the turn of the year: 2019-04-30
+    // is 平成31年, 2019-05-01 is 令和元年, written 令和1年 like every other year.
+    if (date >= QDate(2019, 5, 1)) {
+        return {QStringLiteral("令和"), QStringLiteral("R"), date.year() - 2018};
+    }
+    if (date >= QDate(1989, 1, 8)) {
+        return {QStringLiteral("平成"), QStringLiteral("H"), date.year() - 1988};
+    }
+    return {QStringLiteral("昭和"), QStringLiteral("S"), date.year() - 1925};
 }
 
 
@@ -44,7 +52,10 @@ DatePieces DatePieces::of(const QDate& date)
     p.DD = text::twoDigits(date.day());
     p.M = QString::number(date.month());
     p.D = QString::number(date.day());
-    p.H = datetext::heiseiYear(date);
+    const datetext::Era era = datetext::era(date);
+    p.Era = era.name;
+    p.EraLetter = era.letter;
+    p.H = QString::number(era.year);
     p.LongDate = datetext::longDate(date);
     p.W = datetext::weekday(date);
     p.dateText = datetext::shortDate(date);

@@ -6,8 +6,8 @@
 
 // The date and time texts of the Japanese system, whatever the machine's
 // locale: the long date 1998年11月14日, the short date 98/11/14, the short time
-// 09:05, the weekday 土, and the Heisei year (the Western year - 1988, with no
-// limit either way).
+// 09:05, the weekday 土, and the year of the Japanese era the date belongs to:
+// 令和 from 2019-05-01, 平成 from 1989-01-08, 昭和 before.
 struct DatePieces
 {
     QString Y;        // 1998
@@ -16,7 +16,9 @@ struct DatePieces
     QString DD;       // 01..31
     QString M;        // 1..12
     QString D;        // 1..31
-    QString H;        // Heisei year: 10 in 1998
+    QString Era;      // 平成 in 1998
+    QString EraLetter; // H in 1998
+    QString H;        // year of the era: 10 in 1998
     QString LongDate; // 1998年11月14日
     QString W;        // 土
     QString dateText; // 98/11/14
@@ -30,6 +32,13 @@ QString longDate(const QDate& date);
 QString shortDate(const QDate& date);
 QString shortTime(const QTime& time);
 QString weekday(const QDate& date);
-QString heiseiYear(const QDate& date);
+struct Era
+{
+    QString name;   // 令和
+    QString letter; // R
+    int year;       // 1 in 2019 from May
+};
+
+Era era(const QDate& date);
 
 } // namespace datetext

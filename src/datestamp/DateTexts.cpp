@@ -11,18 +11,19 @@ QStringList captions(const QDate& date)
     const QString nen = QStringLiteral("年");
     const QString tuki = QStringLiteral("月");
     const QString hi = QStringLiteral("日");
-    const QString heisei = QStringLiteral("平成");
+    const QString era = p.Era;
+    const QString letter = p.EraLetter;
     return {
         p.Y + QLatin1Char('/') + p.MM + QLatin1Char('/') + p.DD,
         p.Y + nen + p.MM + tuki + p.DD + hi,
         p.YY + QLatin1Char('_') + p.MM + QLatin1Char('_') + p.DD,
         p.LongDate,
-        heisei + p.H + nen + p.MM + tuki + p.DD + hi,
-        QLatin1Char('H') + p.H + nen + p.MM + tuki + p.DD + hi,
-        heisei + p.H + nen + p.M + tuki + p.D + hi,
-        QLatin1Char('H') + p.H + nen + p.M + tuki + p.D + hi,
+        era + p.H + nen + p.MM + tuki + p.DD + hi,
+        letter + p.H + nen + p.MM + tuki + p.DD + hi,
+        era + p.H + nen + p.M + tuki + p.D + hi,
+        letter + p.H + nen + p.M + tuki + p.D + hi,
         p.W + QStringLiteral("曜日"),
-        text::fullWidth(heisei + p.H) + nen + text::fullWidth(p.M) + tuki + text::fullWidth(p.D) + hi,
+        text::fullWidth(era + p.H) + nen + text::fullWidth(p.M) + tuki + text::fullWidth(p.D) + hi,
         text::fullWidth(p.Y) + nen + text::fullWidth(p.MM) + tuki + text::fullWidth(p.DD) + hi,
         p.YY + p.MM + p.DD,
     };

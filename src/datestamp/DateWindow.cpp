@@ -4,8 +4,8 @@
 #include "datestamp/DateTexts.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/Fonts.h"
-#include "platform/Twips.h"
+#include "widgets/Fonts.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "history/ButtonChooser.h"
 
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -33,6 +33,9 @@ ButtonChooser::ButtonChooser(const std::array<std::array<QString, 10>, 4>& capti
     b_OK = buttons.ok;
     b_CANCEL = buttons.cancel;
 
+    // A combo box is otherwise read by its value only.
+    cmb_SET->setAccessibleName(QStringLiteral("組"));
+    cmb_BUTTON->setAccessibleName(QStringLiteral("ボタン"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("組："), cmb_SET);
     form->addRow(QStringLiteral("ボタン："), cmb_BUTTON);

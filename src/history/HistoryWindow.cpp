@@ -6,10 +6,10 @@
 #include "history/ButtonChooser.h"
 #include "history/HistoryModel.h"
 #include "history/HistoryOps.h"
-#include "platform/Fonts.h"
+#include "widgets/Fonts.h"
 #include "platform/NestingGuard.h"
-#include "platform/Controls.h"
-#include "platform/Twips.h"
+#include "widgets/Controls.h"
+#include "widgets/Twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
 
 #include <functional>
 
@@ -75,6 +76,18 @@ protected:
             return;
         }
         QListView::inputMethodEvent(event);
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (isMenuRequest(event)) {
+            event->accept();
+            const QRect current = visualRect(currentIndex());
+            const QPoint at = current.isValid() ? viewport()->mapToGlobal(current.bottomLeft()) : menuPlace(this);
+            pressed(Qt::RightButton, at);
+            return true;
+        }
+        return QListView::event(event);
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -150,11 +163,17 @@ HistoryWindow::HistoryWindow(HistoryList& history, NestingGuard& guard, HistoryO
     m_model = new HistoryModel(m_history, this);
     List1->setModel(m_model);
     List1->setAttribute(Qt::WA_InputMethodEnabled);
+    List1->setAccessibleName(QStringLiteral("履歴一覧"));
 
     txt_KENSAKU = new QLineEdit(this);
     txt_KENSAKU->setObjectName(QStringLiteral("txt_KENSAKU"));
     txt_KENSAKU->setPlaceholderText(QStringLiteral("履歴を検索"));
     txt_KENSAKU->setClearButtonEnabled(true);
+    txt_KENSAKU->setAccessibleName(QStringLiteral("履歴を検索"));
+    // The clear button shows only an icon.
+    for (QToolButton* clear : txt_KENSAKU->findChildren<QToolButton*>()) {
+        clear->setAccessibleName(QStringLiteral("検索語を消去"));
+    }
     txt_KENSAKU->setGeometry(twips::rect(0, ListTop, 1935, SearchHeight));
     txt_KENSAKU->installEventFilter(this);
     txt_KENSAKU->hide();

@@ -2,9 +2,9 @@
 
 #include "core/AppState.h"
 #include "palette/EditorLogic.h"
-#include "platform/Controls.h"
-#include "platform/Fonts.h"
-#include "platform/Twips.h"
+#include "widgets/Controls.h"
+#include "widgets/Fonts.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -43,6 +43,7 @@ EditorForm::EditorForm(PaletteState& state, Clock& clock, FileDialogs& dialogs, 
 
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("登録内容"));
     Text1->setGeometry(twips::rect(120, 420, 5415, 1035));
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -73,6 +74,8 @@ EditorForm::EditorForm(PaletteState& state, Clock& clock, FileDialogs& dialogs, 
     move(twips::toPx(DesignLeft), twips::toPx(DesignTop));
     layOut();
     Text1->setFocus();
+    // Each text whole, whatever Japanese font the desktop has.
+    fitTexts(this);
 }
 
 void EditorForm::setText(const QString& text)

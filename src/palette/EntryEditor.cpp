@@ -2,7 +2,7 @@
 
 #include "core/AppState.h"
 #include "palette/EditorForm.h"
-#include "platform/FocusReturn.h"
+#include "widgets/FocusReturn.h"
 #include "platform/NestingGuard.h"
 
 EntryEditor::EntryEditor(PaletteState& state, NestingGuard& guard, Clock& clock, FileDialogs& dialogs, Ask& ask,

@@ -24,7 +24,7 @@ QString time(const QDate& today)
     const DatePieces p = DatePieces::of(today);
     // The long date is cut by position, as "1998年" + "11月14日" around the era year.
     return QStringLiteral("アラームを鳴らす時刻の設定を行なえます。本日は、") + text::leftChars(p.LongDate, 4)
-        + QStringLiteral("（平成") + p.H + QStringLiteral("）年") + text::midChars(p.LongDate, 6) + QStringLiteral("（")
+        + QStringLiteral("（") + p.Era + p.H + QStringLiteral("）年") + text::midChars(p.LongDate, 6) + QStringLiteral("（")
         + p.W + QStringLiteral("曜日）");
 }
 

@@ -1,7 +1,8 @@
 #include "palette/InfoWindow.h"
 
-#include "platform/Fonts.h"
-#include "platform/Twips.h"
+#include "widgets/Controls.h"
+#include "widgets/Fonts.h"
+#include "widgets/Twips.h"
 
 #include <QGroupBox>
 #include <QFont>
@@ -58,4 +59,6 @@ InfoWindow::InfoWindow(const QString& uptime, const QString& count, const QStrin
     Command1->setGeometry(twips::rect(2400, 2280, 1275, 435));
     Command1->setDefault(true);
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+    // Each text whole, whatever Japanese font the desktop has.
+    fitTexts(this);
 }

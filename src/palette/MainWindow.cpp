@@ -4,9 +4,9 @@
 #include "palette/SetButtons.h"
 #include "palette/SnippetButton.h"
 #include "palette/WrapLabel.h"
-#include "platform/Controls.h"
-#include "platform/Fonts.h"
-#include "platform/Twips.h"
+#include "widgets/Controls.h"
+#include "widgets/Fonts.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -114,6 +114,11 @@ MainWindow::MainWindow(QWidget* parent)
     m_l_NAIYO = label(this, QStringLiteral("l_NAIYO"), 60, 1020, 7095, 255);
     m_l_NAIYO->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_l_NAIYO->setWordWrap(true);
+    // A screen reader says the word for what a bare symbol stands for.
+    m_b_itiran->setAccessibleName(QStringLiteral("履歴一覧"));
+    m_b_help->setAccessibleName(QStringLiteral("ヘルプ"));
+    m_b_SETTEI->setAccessibleName(QStringLiteral("設定"));
+    m_b_HIDUKE->setAccessibleName(QStringLiteral("日付"));
 
     m_Line1 = new QFrame(this);
     m_Line1->setObjectName(QStringLiteral("Line1"));
@@ -219,6 +224,19 @@ void MainWindow::mousePressEvent(QMouseEvent* event)
         Q_EMIT backgroundRightPressed(event->globalPosition().toPoint());
     }
     QWidget::mousePressEvent(event);
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // The Menu key on a control without a menu of its own reaches here, as a right press on
+    // the background does: the tray menu, so that each of its entries has a keyboard way.
+    if (isMenuRequest(event)) {
+        const QWidget* focus = focusWidget();
+        Q_EMIT backgroundRightPressed(menuPlace(focus ? focus : this));
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event)

@@ -9,7 +9,8 @@
 #include "palette/InfoWindow.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/FocusReturn.h"
+#include "widgets/Controls.h"
+#include "widgets/FocusReturn.h"
 #include "platform/NestingGuard.h"
 
 #include <QAction>
@@ -178,6 +179,12 @@ QAction* NowAgoControls::menuAction(const QString& objectName) const
 
 bool NowAgoControls::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == m_now || watched == m_ago) && isMenuRequest(event)) {
+        event->accept();
+        const QPoint pos = menuPlace(static_cast<QWidget*>(watched));
+        return watched == m_now ? nowPressed(Qt::RightButton, Qt::NoModifier, pos)
+                                : agoPressed(Qt::RightButton, Qt::NoModifier, pos);
+    }
     if ((watched == m_now || watched == m_ago) &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         auto* mouse = static_cast<QMouseEvent*>(event);

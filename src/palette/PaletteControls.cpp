@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "palette/MainWindow.h"
+#include "widgets/Controls.h"
 #include "platform/NestingGuard.h"
 #include "platform/Tray.h"
 
@@ -41,6 +42,7 @@ PaletteControls::PaletteControls(const PaletteModels& models, NestingGuard& guar
     for (auto it = m_targets.cbegin(); it != m_targets.cend(); ++it) {
         it.key()->installEventFilter(this);
     }
+    window.installEventFilter(this);
     connect(&window, &MainWindow::backgroundMouseMoved, this,
             [this] { m_palette.hover(hover::Target::Background); });
     connect(&tray, &Tray::mouseActivity, this, [this] { m_palette.trayActivity(); });
@@ -75,12 +77,26 @@ void PaletteControls::buildMenu()
 
 bool PaletteControls::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == &m_window && event->type() == QEvent::Show) {
+        describeAll();
+        return false;
+    }
     const auto it = m_targets.constFind(watched);
     if (it == m_targets.cend()) {
         return false;
     }
     const Hovered hovered = it.value();
+    if (hovered.target == hover::Target::Command && isMenuRequest(event)) {
+        m_palette.menuKey(hovered.index, menuPlace(static_cast<QWidget*>(watched)));
+        event->accept();
+        return true;
+    }
     switch (event->type()) {
+    case QEvent::FocusIn:
+        // A screen reader reads the hover text as the description of the control in focus:
+        // the text follows the date, the clipboard and the snippet, so it is taken now.
+        static_cast<QWidget*>(watched)->setAccessibleDescription(m_palette.description(hovered.target, hovered.index));
+        break;
     case QEvent::MouseMove:
         m_palette.hover(hovered.target, hovered.index);
         break;
@@ -98,9 +114,20 @@ bool PaletteControls::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void PaletteControls::describeAll()
+{
+    for (auto it = m_targets.cbegin(); it != m_targets.cend(); ++it) {
+        auto* w = static_cast<QWidget*>(it.key());
+        w->setAccessibleDescription(m_palette.description(it.value().target, it.value().index));
+    }
+}
+
 void PaletteControls::setCommandCaption(int button, const QString& caption)
 {
-    m_window.command(button)->setText(caption);
+    QPushButton* b = m_window.command(button);
+    b->setText(caption);
+    // A button with a caption is read by it; an empty one would be read as nothing.
+    b->setAccessibleName(caption.isEmpty() ? QStringLiteral("定型文ボタン %1 (空き)").arg(button) : QString());
 }
 
 void PaletteControls::focusCommand(int button)

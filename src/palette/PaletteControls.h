@@ -40,6 +40,8 @@ private:
     void popupButtonMenu(const QPoint& globalPos) override;
 
     void buildMenu();
+    // Each control's hover text as its accessible description, for a reader that walks the window.
+    void describeAll();
 
     struct Hovered
     {

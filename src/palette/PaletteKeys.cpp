@@ -34,4 +34,9 @@ Choice choiceFor(int key, Qt::KeyboardModifiers modifiers, const QString& text)
     return {};
 }
 
+QString hint()
+{
+    return QStringLiteral("1～9,0：ボタン　F1～F4：組　↓：履歴一覧　@：日付　Esc：隠す　メニューキー：メニュー");
+}
+
 } // namespace palettekeys

@@ -21,4 +21,7 @@ struct Choice
  *  Meta make another key. */
 Choice choiceFor(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
+/** The keys in a line, for the hover strip when the hotkey brings the window up. */
+QString hint();
+
 } // namespace palettekeys

@@ -176,6 +176,17 @@ void SnippetPalette::hover(hover::Target target, int index)
     writeStrip(hover::text(target, index, m_models.state, m_models.settings, m_models.nowAgo, m_models.clock.now().date()));
 }
 
+void SnippetPalette::menuKey(int button, const QPoint& globalPos)
+{
+    m_models.state.MenuButton = button;
+    m_view.popupButtonMenu(globalPos);
+}
+
+QString SnippetPalette::description(hover::Target target, int index) const
+{
+    return hover::text(target, index, m_models.state, m_models.settings, m_models.nowAgo, m_models.clock.now().date());
+}
+
 void SnippetPalette::trayActivity()
 {
     if (m_models.settings.option2()) {

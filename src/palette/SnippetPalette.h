@@ -65,6 +65,10 @@ public:
 
     /** The mouse moved over `target` (not a set button). */
     void hover(hover::Target target, int index = 0);
+    /** The Menu key on a snippet button: its menu, whatever a right press is set to do. */
+    void menuKey(int button, const QPoint& globalPos);
+    /** What the strip would say over that control, whether or not the strip shows. */
+    QString description(hover::Target target, int index = 0) const;
     /** Mouse activity over the tray icon. */
     void trayActivity();
 

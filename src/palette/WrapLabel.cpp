@@ -36,5 +36,13 @@ void WrapLabel::paintEvent(QPaintEvent*)
     layout.endLayout();
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     painter.setClipRect(area);
-    layout.draw(&painter, area.topLeft());
+    // A line the label cannot show whole is not drawn: its top would show as a sliver under
+    // the line above, at some scale factors. The first line shows however tall it is.
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (i > 0 && line.y() + line.ascent() + line.descent() > area.height()) {
+            break;
+        }
+        line.draw(&painter, area.topLeft());
+    }
 }

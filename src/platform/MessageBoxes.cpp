@@ -1,6 +1,7 @@
 #include "platform/MessageBoxes.h"
 
-#include "platform/FocusReturn.h"
+#include "widgets/Controls.h"
+#include "widgets/FocusReturn.h"
 #include "platform/NestingGuard.h"
 
 #include <QApplication>
@@ -68,6 +69,8 @@ int QtMessageBoxes::show(const QString& text, int style, const QString& title)
 {
     QMessageBox box;
     QPushButton* const cancel = setUp(box, text, style, title);
+    // Over the window that asked, not in the middle of the screen.
+    centreOn(&box, QApplication::activeWindow());
     QAbstractButton* const ok = box.defaultButton();
     {
         FocusReturn focusBack;
@@ -86,5 +89,6 @@ void QtMessageBoxes::notify(const QString& text, int style)
     box->setAttribute(Qt::WA_DeleteOnClose);
     setUp(*box, text, style & 0xF0, QString());
     box->setModal(false);
+    centreOn(box, QApplication::activeWindow());
     box->show();
 }

@@ -1,8 +1,10 @@
 #include "platform/QtFileDialogs.h"
 
-#include "platform/FocusReturn.h"
+#include "widgets/Controls.h"
+#include "widgets/FocusReturn.h"
 #include "platform/NestingGuard.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 
@@ -20,6 +22,8 @@ QString QtFileDialogs::saveFileName(QWidget* parent, const QString& dir, const Q
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.selectFile(name);
+    // Over the window that asked, not at a corner of the screen.
+    centreOn(&dialog, parent ? parent : QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return QString();
     }
@@ -37,6 +41,8 @@ QString QtFileDialogs::openFileName(QWidget* parent, const QString& dir, const Q
     if (!name.isEmpty()) {
         dialog.selectFile(name);
     }
+    // Over the window that asked, not at a corner of the screen.
+    centreOn(&dialog, parent ? parent : QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return QString();
     }

@@ -1,6 +1,6 @@
 #include "settings/ExtraSettingsDialog.h"
 
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +26,7 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
 
     HotKey_EDIT = new QKeySequenceEdit(this);
     HotKey_EDIT->setObjectName(QStringLiteral("HotKey_EDIT"));
+    HotKey_EDIT->setAccessibleName(QStringLiteral("呼び出しキー"));
     // One key combination: a second one typed replaces the first.
     connect(HotKey_EDIT, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& key) {
         if (key.count() > 1) {
@@ -49,6 +50,7 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     PasteBack_CHK->setObjectName(QStringLiteral("PasteBack_CHK"));
     PasteKey_CMB = new QComboBox(this);
     PasteKey_CMB->setObjectName(QStringLiteral("PasteKey_CMB"));
+    PasteKey_CMB->setAccessibleName(QStringLiteral("貼り付けのキー"));
     PasteKey_CMB->addItem(QStringLiteral("自動（端末はShift+Insert、ほかはCtrl+V）"), int(ExtraSettings::PasteKey::Auto));
     PasteKey_CMB->addItem(QStringLiteral("Ctrl+V"), int(ExtraSettings::PasteKey::CtrlV));
     PasteKey_CMB->addItem(QStringLiteral("Shift+Insert"), int(ExtraSettings::PasteKey::ShiftInsert));

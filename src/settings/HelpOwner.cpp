@@ -1,6 +1,6 @@
 #include "settings/HelpOwner.h"
 
-#include "platform/FocusReturn.h"
+#include "widgets/FocusReturn.h"
 #include "platform/NestingGuard.h"
 #include "settings/HelpTexts.h"
 #include "settings/HelpWindow.h"

@@ -1,7 +1,7 @@
 #include "settings/HelpWindow.h"
 
-#include "platform/Fonts.h"
-#include "platform/Twips.h"
+#include "widgets/Fonts.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -24,6 +24,7 @@ HelpWindow::HelpWindow(QWidget* parent)
 
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("説明"));
     Text1->setGeometry(twips::rect(60, 60, 6015, 4935));
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

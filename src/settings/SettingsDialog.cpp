@@ -1,9 +1,10 @@
 #include "settings/SettingsDialog.h"
 
 #include "core/Text.h"
-#include "platform/FocusReturn.h"
+#include "widgets/Controls.h"
+#include "widgets/FocusReturn.h"
 #include "platform/NestingGuard.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "settings/SettingsLogic.h"
 
 #include <QCheckBox>
@@ -127,6 +128,9 @@ SettingsDialog::SettingsDialog(Settings& settings, HistoryState& state, HistoryL
         }
     });
 
+    Label2->setBuddy(rireki_MAX);
+    rireki_MAX->setAccessibleName(QStringLiteral("クリップボード履歴の保存回数"));
+    rireki_MAX->setAccessibleDescription(QStringLiteral("回　（５～９９まで）"));
     Label3 = new QLabel(QStringLiteral("回　（５～９９まで）"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(twips::rect(3420, 5280, 1635, 195));
@@ -139,6 +143,8 @@ SettingsDialog::SettingsDialog(Settings& settings, HistoryState& state, HistoryL
     connect(b_OK, &QPushButton::clicked, this, &SettingsDialog::confirm);
 
     showModel();
+    // Each text whole, whatever Japanese font the desktop has.
+    fitTexts(this);
 }
 
 QCheckBox* SettingsDialog::checkBox(const char* name, const QString& caption, int top, int width, int height,

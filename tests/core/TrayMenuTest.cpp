@@ -3,7 +3,7 @@
 #include "AppFixture.h"
 #include "Fakes.h"
 #include "palette/MainWindow.h"
-#include "platform/TopMost.h"
+#include "widgets/TopMost.h"
 
 #include <QAction>
 #include <QDir>
@@ -41,9 +41,10 @@ TEST_F(TrayMenuTest, EntriesCaptionsAndOrder)
         {"mnuOPEN", QStringLiteral("開く  （&Q)")},
         {"mnuITIRAN", QStringLiteral("過去の履歴を表示(&R)")},
         {"mnuLINE3", QString()},
-        {"mnuKAKUCHO", QStringLiteral("拡張設定(&K)")},
         {"mnuEND", QStringLiteral("常駐解除 (&Z)")},
         {"mnuSET", QStringLiteral("設定　(&W)")},
+        // Beside its kin 設定, never next to 常駐解除.
+        {"mnuKAKUCHO", QStringLiteral("拡張設定(&K)")},
         {"mnuLINE1", QString()},
         {"mnuNo_SAVE_END", QStringLiteral("変更を保存せず常駐解除")},
         {"mnuLINE2", QString()},

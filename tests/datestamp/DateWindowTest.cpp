@@ -5,7 +5,7 @@
 #include "app/DateStamp.h"
 #include "datestamp/DateWindow.h"
 #include "palette/MainWindow.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QCoreApplication>
 #include <QDir>

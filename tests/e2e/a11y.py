@@ -13,7 +13,8 @@ import sys
 
 def walk(node, depth=0):
     try:
-        item = {"role": node.getRoleName(), "name": node.name or "", "children": []}
+        item = {"role": node.getRoleName(), "name": node.name or "", "description": node.description or "",
+                "children": []}
         try:
             import pyatspi
             e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)

@@ -302,7 +302,8 @@ class Nurevo:
     def tray_icon(self, timeout=20):
         """The icon's centre on the screen, once the tray shows it."""
         def find():
-            out = self.d.x(["xdotool", "search", "--classname", "nurevo"], check=False).split()
+            # Mapped windows only: GTK's platform theme keeps a small unmapped window of its own.
+            out = self.d.x(["xdotool", "search", "--onlyvisible", "--classname", "nurevo"], check=False).split()
             for w in out:
                 geo = self.d.x(["xdotool", "getwindowgeometry", "--shell", w], check=False)
                 vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)

@@ -6,8 +6,8 @@ import datafiles
 from desktop import DesktopTest, at_time, centre, nodes, texts, wait_for
 
 # Tuesday 5 January 2027: single-digit month and day tell the padded forms from the plain ones.
-DATE_TEXTS = ["2027/01/05", "2027年01月05日", "27_01_05", "2027年1月5日", "平成39年01月05日", "H39年01月05日",
-              "平成39年1月5日", "H39年1月5日", "火曜日", "平成３９年１月５日", "２０２７年０１月０５日", "270105"]
+DATE_TEXTS = ["2027/01/05", "2027年01月05日", "27_01_05", "2027年1月5日", "令和9年01月05日", "R9年01月05日",
+              "令和9年1月5日", "R9年1月5日", "火曜日", "令和９年１月５日", "２０２７年０１月０５日", "270105"]
 LIMIT_MESSAGE = "クリップボードの履歴保存回数は、最小５回～最大９９回までに設定してください。"
 
 
@@ -21,16 +21,16 @@ class DateStamps(DesktopTest):
     def test_at_sign_then_a_date_button_puts_that_date_on_the_clipboard(self):
         n = self.start(env=at_time("2027-01-05 09:05:00"))
         n.open_main()
-        self.d.click(*button(self.d.a11y_dump(), "@"))
+        self.d.click(*button(self.d.a11y_dump(), "日付"))
         wait_for(lambda: self.d.windows("^いろいろな様式日付$"), what="the date window")
         tree = wait_for(lambda: (lambda t: t if "270105" in texts(t, "push button") else None)(self.d.a11y_dump()),
                         what="the date buttons")
         shown = texts(tree, "push button")
         self.assertEqual(shown[shown.index("キャンセル") + 1:][:12], DATE_TEXTS)
-        self.d.click(*button(tree, "平成３９年１月５日"))
-        wait_for(lambda: self.d.paste() == "平成３９年１月５日", what="the date on the clipboard")
+        self.d.click(*button(tree, "令和９年１月５日"))
+        wait_for(lambda: self.d.paste() == "令和９年１月５日", what="the date on the clipboard")
         wait_for(lambda: not self.d.windows("^いろいろな様式日付$"), what="the date window hidden")
-        n.wait_title("平成３９年１月５日")
+        n.wait_title("令和９年１月５日")
 
 
 class SettingsDialog(DesktopTest):
@@ -49,7 +49,7 @@ class SettingsDialog(DesktopTest):
     def test_a_limit_below_5_is_refused_and_10_is_taken(self):
         n = self.start()
         n.open_main()
-        self.d.click(*button(self.d.a11y_dump(), "!"))
+        self.d.click(*button(self.d.a11y_dump(), "設定"))
         wait_for(lambda: self.d.windows("^Nurevoの設定$"), what="the settings dialog")
         self.type_limit("4")
         self.d.click(*button(self.d.a11y_dump(), "設定の更新"))

@@ -14,7 +14,7 @@ def three_copies_then_the_list(test):
     for text in ("一番目", "二番目", "三番目"):
         test.d.copy(text)
         n.wait_title(text)
-    test.d.click(*centre(nodes(test.d.a11y_dump(), "push button", "↓")[0]))
+    test.d.click(*centre(nodes(test.d.a11y_dump(), "push button", "履歴一覧")[0]))
     return n
 
 

@@ -11,7 +11,7 @@ TWIPS_PER_PIXEL = 15
 # Left and top of Command(1..10) in the main window's client area, in twips; each is 1020 x 300.
 SNIPPET_PLACES = [(60 + 1020 * (i % 5), 360 if i < 5 else 660) for i in range(10)]
 
-TRAY_MENU = ["開く  （Q)", "過去の履歴を表示(R)", "", "拡張設定(K)", "常駐解除 (Z)", "設定　(W)", "", "変更を保存せず常駐解除", "",
+TRAY_MENU = ["開く  （Q)", "過去の履歴を表示(R)", "", "常駐解除 (Z)", "設定　(W)", "拡張設定(K)", "", "変更を保存せず常駐解除", "",
              "本ﾌﾟﾛｸﾞﾗﾑについて"]
 
 

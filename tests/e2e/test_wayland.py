@@ -78,7 +78,7 @@ class WaylandTray(WaylandTest):
         self.wait_tip(n, "<b>そのまま</b> & 表示")
         menu = sni.get(self.d.bus, n.name, n.obj, "Menu")
         labels, _ = sni.menu_labels(self.d.bus, n.name, menu)
-        self.assertEqual(labels, ["開く  （_Q)", "過去の履歴を表示(_R)", "", "拡張設定(_K)", "常駐解除 (_Z)", "設定　(_W)", "",
+        self.assertEqual(labels, ["開く  （_Q)", "過去の履歴を表示(_R)", "", "常駐解除 (_Z)", "設定　(_W)", "拡張設定(_K)", "",
                                   "変更を保存せず常駐解除", "", "本ﾌﾟﾛｸﾞﾗﾑについて"])
 
     def test_activate_shows_the_main_window_and_a_snippet_click_reaches_wl_paste(self):

@@ -13,7 +13,7 @@
 #include "app/WindowPlaces.h"
 #include "history/HistoryWindow.h"
 #include "palette/MainWindow.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QDir>
 #include <QFile>

@@ -38,8 +38,11 @@ const Case cases[] = {
     {"hidukePresent", present, Target::Hiduke, 0, u"現在の日付 ( 25/03/09 ) を、いろいろな書式でクリップボードに読み込めます。"},
     {"timeNov14", nov14, Target::Time, 0, u"アラームを鳴らす時刻の設定を行なえます。本日は、1998（平成10）年11月14日（土曜日）"},
     {"timeJan5", jan5, Target::Time, 0, u"アラームを鳴らす時刻の設定を行なえます。本日は、1999（平成11）年1月5日（火曜日）"},
-    // The Heisei count goes on past the era's end.
-    {"timePresent", present, Target::Time, 0, u"アラームを鳴らす時刻の設定を行なえます。本日は、2025（平成37）年3月9日（日曜日）"},
+    // The era is the one the date belongs to.
+    {"timePresent", present, Target::Time, 0, u"アラームを鳴らす時刻の設定を行なえます。本日は、2025（令和7）年3月9日（日曜日）"},
+    {"timeLastHeisei", QDate(2019, 4, 30), Target::Time, 0, u"アラームを鳴らす時刻の設定を行なえます。本日は、2019（平成31）年4月30日（火曜日）"},
+    {"timeFirstReiwa", QDate(2019, 5, 1), Target::Time, 0, u"アラームを鳴らす時刻の設定を行なえます。本日は、2019（令和1）年5月1日（水曜日）"},
+    {"timeShowa", QDate(1989, 1, 7), Target::Time, 0, u"アラームを鳴らす時刻の設定を行なえます。本日は、1989（昭和64）年1月7日（土曜日）"},
     {"now", nov14, Target::Now, 0, u"現在内容)：今の<b>内容</b>"},
     {"ago", nov14, Target::Ago, 0, u"前内容)：前の\r\n内容"},
     {"command3", nov14, Target::Command, 3, u"3】 5文字 ：(^_^)"},

@@ -2,7 +2,7 @@
 
 #include "Fakes.h"
 #include "palette/PaletteControls.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QFontInfo>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "palette/TextFit.h"
 
-#include "platform/Fonts.h"
+#include "widgets/Fonts.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -4,7 +4,7 @@
 #include "Fakes.h"
 #include "core/Maker.h"
 #include "palette/MainWindow.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "settings/About.h"
 #include "settings/HelpTexts.h"
 #include "settings/HelpWindow.h"

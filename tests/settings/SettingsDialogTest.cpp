@@ -3,7 +3,7 @@
 #include "AppFixture.h"
 #include "Fakes.h"
 #include "palette/MainWindow.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "settings/SettingsDialog.h"
 #include "settings/SettingsLogic.h"
 

@@ -1,4 +1,4 @@
-#include "platform/FocusReturn.h"
+#include "widgets/FocusReturn.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/TopMost.h"
+#include "widgets/TopMost.h"
 
 #include <QWidget>
 #include <QWindow>
