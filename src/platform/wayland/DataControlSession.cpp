@@ -564,10 +564,13 @@ void Session::runNext()
 void Session::fetch(const QByteArray& mime, qsizetype cap, std::function<void(Status, const QByteArray&)> done)
 {
     int fds[2];
-    if (broken() || !m_selection || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // Only our end is non-blocking: a source that writes in a plain loop
+    // waits for room in the pipe instead of giving up after one buffer.
+    if (broken() || !m_selection || ::pipe2(fds, O_CLOEXEC) != 0) {
         done(Status::Error, QByteArray());
         return;
     }
+    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     m_glue->receive(m_selection->proxy, mime.constData(), fds[1]);
     ::close(fds[1]); // the request carries a copy of it
     flush();
