@@ -89,6 +89,7 @@ def plain_loop_copy(d, n, tag, size=10 * 1000 * 1000):
     sub = d.bus.signal_subscribe(n.name, sni.ITEM, "NewToolTip", n.obj, None, 0,
                                  lambda *_a: shown.append((time.monotonic_ns(), sni.tip_text(d.bus, n.name, n.obj))))
     pattern = f"plain {tag} " + "0123456789"
+    tip_text = (pattern * 2)[:20]
     owner = subprocess.Popen([WLOWNER, "--text", pattern, "--size", str(size)], env=d.env, stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL, start_new_session=True)
     d.procs.append(owner)
@@ -96,11 +97,11 @@ def plain_loop_copy(d, n, tag, size=10 * 1000 * 1000):
     t0 = time.monotonic_ns()
     context = GLib.MainContext.default()
     end = time.monotonic() + 15
-    while time.monotonic() < end and not any(tip == pattern[:20] for _, tip in shown):
+    while time.monotonic() < end and not any(tip == tip_text for _, tip in shown):
         context.iteration(False)
         time.sleep(0.0005)
     d.bus.signal_unsubscribe(sub)
-    t1 = next((t for t, tip in shown if tip == pattern[:20]), None)
+    t1 = next((t for t, tip in shown if tip == tip_text), None)
     owner.kill()
     owner.wait()
     time.sleep(0.5)
