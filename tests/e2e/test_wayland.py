@@ -243,6 +243,16 @@ class DataControlBackend(WaylandTest):
         self.assertNotEqual(driver.read(), "hunter2")
 
 
+    def test_a_new_text_does_not_wait_a_second_for_each_format_the_source_never_serves(self):
+        driver = Driver(self.d)
+        self.d.offer("--text", "持ち主の文字", "--mimes", "20")
+        driver.expect(lambda line: line == "changed")
+        driver.send("set", "前の文字")
+        # One budget for all twenty, not twenty seconds.
+        wait_for(lambda: self.d.paste() == "前の文字", timeout=5, what="the new text on the clipboard")
+        self.assertIsNone(driver.p.poll())
+
+
 class WaylandWindows(WaylandTest):
     a11y = True
 

@@ -13,7 +13,8 @@
 //       or closes it; --stall-after N writes N bytes of a paste and then
 //       hangs with the pipe open; --die-after N is killed after N bytes of a
 //       paste, as a crash would end it; --endless writes T over and over until the reader
-//       leaves; --mimes K offers K formats more (application/x-wlowner-K).
+//       leaves; --mimes K offers K formats more (application/x-wlowner-K),
+//       which it lists and never serves.
 //   wlowner --lines
 //       copies each line read from stdin in turn (\n in it for a line break)
 //       and prints "t NS", the CLOCK_MONOTONIC nanoseconds just before it
@@ -74,7 +75,7 @@ const wl_registry_listener registryListener = {global, globalRemove};
 
 void send(void*, zwlr_data_control_source_v1*, const char* mime, int32_t fd)
 {
-    if (silent) {
+    if (silent || std::strncmp(mime, "application/x-wlowner-", 22) == 0) {
         held.push_back(fd);
         return;
     }

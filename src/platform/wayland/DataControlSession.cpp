@@ -175,6 +175,7 @@ struct Session::Transfer
     QTimer* idle = nullptr;
     QElapsedTimer total;
     qsizetype cap = 0;
+    int limitMs = 0;
     QByteArray data;
     std::function<void(Status, const QByteArray&)> done;
     // An end with nothing written, waiting for the compositor's word on
@@ -599,7 +600,8 @@ void Session::runNext()
     });
 }
 
-void Session::fetch(const QByteArray& mime, qsizetype cap, std::function<void(Status, const QByteArray&)> done)
+void Session::fetch(const QByteArray& mime, qsizetype cap, std::function<void(Status, const QByteArray&)> done,
+                    int limitMs)
 {
     int fds[2];
     // Only our end is non-blocking: a source that writes in a plain loop
@@ -622,7 +624,8 @@ void Session::fetch(const QByteArray& mime, qsizetype cap, std::function<void(St
     QObject::connect(m_transfer->notifier, &QSocketNotifier::activated, this, &Session::onTransferReadable);
     m_transfer->idle = new QTimer;
     m_transfer->idle->setSingleShot(true);
-    m_transfer->idle->setInterval(ReadTimeoutMs);
+    m_transfer->limitMs = limitMs;
+    m_transfer->idle->setInterval(std::min(ReadTimeoutMs, limitMs));
     QObject::connect(m_transfer->idle, &QTimer::timeout, this, [this] { endTransfer(Status::TimedOut); });
     m_transfer->idle->start();
 }
@@ -661,7 +664,7 @@ void Session::onTransferReadable()
         endTransfer(Status::Error);
         return;
     }
-    if (t->total.elapsed() > TotalLimitMs) {
+    if (t->total.elapsed() > t->limitMs) {
         endTransfer(Status::TimedOut);
         return;
     }
@@ -789,9 +792,16 @@ void Session::readText(bool allowSecret, bool urgent, std::function<void(const R
 }
 
 void Session::fetchOthers(std::shared_ptr<QHash<QByteArray, QByteArray>> into, QByteArrayList mimes,
-                          std::function<void()> done)
+                          std::shared_ptr<QElapsedTimer> spent, std::function<void()> done)
 {
-    if (mimes.isEmpty() || !m_selection) {
+    // One budget for the whole copy: a source that lists formats it never
+    // serves holds the new text back this long at most, not a second or more
+    // per format.
+    const int left = int(std::max<qint64>(0, CopyBudgetMs - spent->elapsed()));
+    if (mimes.isEmpty() || !m_selection || left == 0) {
+        if (!mimes.isEmpty()) {
+            qCWarning(lcDataControl) << "clipboard source too slow: not every format was kept";
+        }
         done();
         return;
     }
@@ -800,12 +810,15 @@ void Session::fetchOthers(std::shared_ptr<QHash<QByteArray, QByteArray>> into, Q
     for (const QByteArray& bytes : *into) {
         total += bytes.size();
     }
-    fetch(mime, CopyCap - total, [this, into, mime, mimes, done](Status status, const QByteArray& bytes) {
-        if (status == Status::Ok) {
-            into->insert(mime, bytes);
-        }
-        fetchOthers(into, mimes, done);
-    });
+    fetch(
+        mime, CopyCap - total,
+        [this, into, mime, mimes, spent, done](Status status, const QByteArray& bytes) {
+            if (status == Status::Ok) {
+                into->insert(mime, bytes);
+            }
+            fetchOthers(into, mimes, spent, done);
+        },
+        left);
 }
 
 void Session::write(quint64 generation, const QString& text, bool keepOtherFormats)
@@ -830,7 +843,9 @@ void Session::write(quint64 generation, const QString& text, bool keepOtherForma
                     }
                 }
             }
-            fetchOthers(others, wanted, [this, generation, text, others, finished] {
+            auto spent = std::make_shared<QElapsedTimer>();
+            spent->start();
+            fetchOthers(others, wanted, spent, [this, generation, text, others, finished] {
                 own(generation, text, *others);
                 finished();
             });

@@ -67,6 +67,9 @@ public:
     static constexpr int TotalLimitMs = 10000;
     static constexpr qsizetype TextCap = 512 * 1024 * 1024;
     static constexpr qsizetype CopyCap = 32 * 1024 * 1024;
+    // Other formats copied along when only the text is replaced: the time
+    // that copy may take in all.
+    static constexpr int CopyBudgetMs = 1000;
 
     enum class Status { Ok, TimedOut, TooBig, Error };
 
@@ -115,11 +118,13 @@ private:
     // An urgent read goes ahead of other reads, never ahead of a write.
     void push(Job job, bool read, bool urgent = false);
     void runNext();
-    void fetch(const QByteArray& mime, qsizetype cap, std::function<void(Status, const QByteArray&)> done);
+    void fetch(const QByteArray& mime, qsizetype cap, std::function<void(Status, const QByteArray&)> done,
+               int limitMs = TotalLimitMs);
     void onTransferReadable();
     void confirmEmpty();
     void endTransfer(Status status);
     void fetchOthers(std::shared_ptr<QHash<QByteArray, QByteArray>> into, QByteArrayList mimes,
+                     std::shared_ptr<QElapsedTimer> spent,
                      std::function<void()> done);
     void own(quint64 generation, const QString& text, const QHash<QByteArray, QByteArray>& others);
     void keepAlive();
