@@ -44,6 +44,19 @@ bool secret = false, silent = false, once = false, done = false, lines = false, 
 long long dieAfter = -1, stallAfter = -1;
 int extraMimes = 0;
 
+// "ready" once: after the selection is ours, or at the first paste, which can
+// come before the round trip that confirms it ends (and a --die-after 0 source
+// must have said it first).
+void announce()
+{
+    static bool said = false;
+    if (!said) {
+        said = true;
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
+}
+
 // write() until all of it is out; false when the reader went away.
 bool writeAll(int fd, const char* data, size_t size)
 {
@@ -75,6 +88,7 @@ const wl_registry_listener registryListener = {global, globalRemove};
 
 void send(void*, zwlr_data_control_source_v1*, const char* mime, int32_t fd)
 {
+    announce();
     if (silent || std::strncmp(mime, "application/x-wlowner-", 22) == 0) {
         held.push_back(fd);
         return;
@@ -244,8 +258,7 @@ int main(int argc, char** argv)
     }
     zwlr_data_control_device_v1_set_selection(device, source);
     wl_display_roundtrip(display);
-    std::printf("ready\n");
-    std::fflush(stdout);
+    announce();
     while (!done && wl_display_dispatch(display) >= 0) {
     }
     wl_display_roundtrip(display);
