@@ -6,6 +6,9 @@ latency      from another program taking the clipboard (wlowner --lines) to the
              program's tray tip showing the new text (the tip and the title
              change in the same step), over 50 copies 50 ms apart
 memory       resident set size when idle and after 100 copies
+plain loop   a 10 MB text from a source that writes it in one plain loop of
+             write() calls (wlowner --size): from its taking the clipboard to the
+             tip, and whether the text put back after it exits is whole
 """
 
 import os
@@ -79,6 +82,33 @@ def latencies(d, n, count, interval_ms=50, size=0):
     return result, missed
 
 
+def plain_loop_copy(d, n, tag, size=10 * 1000 * 1000):
+    """Milliseconds from a plain-loop source taking the clipboard to the tip; and
+    whether the text put back after the source exits has all `size` bytes."""
+    shown = []
+    sub = d.bus.signal_subscribe(n.name, sni.ITEM, "NewToolTip", n.obj, None, 0,
+                                 lambda *_a: shown.append((time.monotonic_ns(), sni.tip_text(d.bus, n.name, n.obj))))
+    pattern = f"plain {tag} " + "0123456789"
+    tip_text = (pattern * 2)[:20]
+    owner = subprocess.Popen([WLOWNER, "--text", pattern, "--size", str(size)], env=d.env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+    d.procs.append(owner)
+    owner.stdout.readline()
+    t0 = time.monotonic_ns()
+    context = GLib.MainContext.default()
+    end = time.monotonic() + 15
+    while time.monotonic() < end and not any(tip == tip_text for _, tip in shown):
+        context.iteration(False)
+        time.sleep(0.0005)
+    d.bus.signal_unsubscribe(sub)
+    t1 = next((t for t, tip in shown if tip == tip_text), None)
+    owner.kill()
+    owner.wait()
+    time.sleep(0.5)
+    r = subprocess.run(["wl-paste", "--no-newline"], env=d.env, capture_output=True, timeout=10)
+    return (t1 - t0) / 1e6 if t1 else float("nan"), len(r.stdout) == size
+
+
 def main():
     idle_s = float(os.environ.get("BENCH_IDLE_S", "30"))
     d = Sway()
@@ -95,12 +125,15 @@ def main():
         latencies(d, n, 50, interval_ms=10)
         rss_100 = rss_mib(pid)
         big, _ = latencies(d, n, 3, interval_ms=1500, size=10 * 1024 * 1024)
+        plain = [plain_loop_copy(d, n, i) for i in range(3)]
         rows = [
             ("idle CPU over %d s" % idle_s, "%.3f %% of one core" % idle),
             ("copy -> recorded p50", "%.1f ms" % percentile(lat, 50)),
             ("copy -> recorded p95", "%.1f ms" % percentile(lat, 95)),
             ("copies seen of 50 (50 ms apart)", "%d" % (50 - missed)),
             ("10 MB copy -> recorded (median of 3)", "%.0f ms" % (statistics.median(big) if big else float("nan"))),
+            ("10 MB plain-loop copy -> recorded (median of 3)", "%.0f ms" % statistics.median(p[0] for p in plain)),
+            ("10 MB plain-loop copies put back whole", "%d of 3" % sum(p[1] for p in plain)),
             ("resident memory idle", "%.1f MiB" % rss_idle),
             ("resident memory after 100 copies", "%.1f MiB" % rss_100),
         ]

@@ -64,20 +64,40 @@ X11Selection* QtClipboard::x11()
 void QtClipboard::onQtChanged()
 {
     X11Selection* const x = m_writing ? nullptr : x11();
-    if (x && !m_qt->ownsClipboard() && !x->hasOwner() && x->isConnected() && m_keepAlive) {
-        // The source program exited and took its text along: keep it pasteable.
-        const QString text = *m_keepAlive;
+    if (x && !m_qt->ownsClipboard()) {
+        m_policy.lostOwnership();
+        if (!x->hasOwner() && x->isConnected()) {
+            m_policy.emptied();
+        }
+    }
+    putBackIfDue();
+    Q_EMIT changed();
+}
+
+void QtClipboard::putBackIfDue()
+{
+    if (!m_policy.putBackDue()) {
+        return;
+    }
+    // The source program exited and took its text along: keep it pasteable,
+    // unless another program copied something meanwhile.
+    X11Selection* const x = x11();
+    const bool stillEmpty = x && !m_qt->ownsClipboard() && !x->hasOwner() && x->isConnected();
+    if (const std::optional<QString> text = m_policy.putBack(stillEmpty)) {
         auto* data = new QMimeData;
-        data->setText(text);
+        data->setText(*text);
+        data->setData(QString::fromLatin1(ClipboardPolicy::PutBackMark), QByteArrayLiteral("1"));
         own(data);
     }
-    Q_EMIT changed();
 }
 
 Clipboard::Read QtClipboard::readText(Secrets secrets)
 {
     if (X11Selection* x = x11(); x && !m_qt->ownsClipboard()) {
-        return apply(readForeign(*x, secrets));
+        m_policy.readStarted();
+        const Read read = apply(readForeign(*x, secrets), secrets);
+        putBackIfDue();
+        return read;
     }
     return readOwn(secrets);
 }
@@ -90,9 +110,12 @@ Clipboard::Read QtClipboard::readOwn(Secrets secrets)
     }
     const QStringList formats = data->formats();
     for (const QString& f : formats) {
-        if (isSecretMark(f.toLatin1()) && secrets == Secrets::Withhold) {
-            m_keepAlive.reset();
-            return {false, QString()};
+        if (isSecretMark(f.toLatin1())) {
+            m_policy.readStarted();
+            const ClipboardPolicy::Read r = m_policy.readEnded(
+                data->hasText() ? ClipboardPolicy::Found::Text : ClipboardPolicy::Found::NoText, data->text(), true,
+                secrets == Secrets::Allow);
+            return {r.ok, r.text};
         }
     }
     return {true, data->hasText() ? data->text() : QString()};
@@ -100,26 +123,25 @@ Clipboard::Read QtClipboard::readOwn(Secrets secrets)
 
 QtClipboard::Foreign QtClipboard::readForeign(X11Selection& x11, Secrets secrets)
 {
+    using Found = ClipboardPolicy::Found;
     if (!x11.hasOwner()) {
-        if (!x11.isConnected()) {
-            return {{false, QString()}};
-        }
-        return {{true, QString()}};
+        // No owner is the empty text, a broken connection no answer.
+        return {x11.isConnected() ? Found::NoText : Found::Failed, QString(), false};
     }
     X11Selection::Status status = X11Selection::Status::Error;
     const QByteArrayList targets = x11.targets(ReadTimeoutMs, &status);
     if (status != X11Selection::Status::Ok) {
         if (status == X11Selection::Status::NoOwner) {
-            return {{true, QString()}};
+            return {Found::NoText, QString(), false};
         }
         qCWarning(lcClipboard) << "clipboard owner did not list its formats";
-        return {{false, QString()}};
+        return {Found::Failed, QString(), false};
     }
     const bool secret = std::any_of(targets.cbegin(), targets.cend(), isSecretMark);
     if (secret && secrets == Secrets::Withhold) {
-        // Never let a password reach the history, the title or a file, nor
-        // come back after the password manager clears it.
-        return {{false, QString()}, KeepAlive::Forget};
+        // Never let a password reach the history, the title or a file: it
+        // is not even read.
+        return {Found::Failed, QString(), true};
     }
     static const QByteArrayList preferred = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "text/plain"};
     for (const QByteArray& t : preferred) {
@@ -131,34 +153,28 @@ QtClipboard::Foreign QtClipboard::readForeign(X11Selection& x11, Secrets secrets
             continue;
         }
         if (r.status != X11Selection::Status::Ok) {
+            // Also an INCR transfer that stopped half-way: no part of a text
+            // is taken for the text.
             qCWarning(lcClipboard) << "clipboard read failed for" << t;
-            return {{false, QString()}};
+            return {Found::Failed, QString(), secret};
         }
         if (r.format != 8 || !isTextTarget(r.type)) {
             // An answer of another kind (a number, an atom) is not a text: no NUL
             // bytes in the history.
-            return {{true, QString()}, secret ? KeepAlive::Unchanged : KeepAlive::Forget};
+            return {Found::NoText, QString(), secret};
         }
         const QString text = (t == "STRING") ? QString::fromLatin1(r.data) : QString::fromUtf8(r.data);
-        return {{true, text}, secret ? KeepAlive::Unchanged : KeepAlive::Set};
+        return {Found::Text, text, secret};
     }
     // A picture or another format without text reads as the empty text.
-    return {{true, QString()}, secret ? KeepAlive::Unchanged : KeepAlive::Forget};
+    return {Found::NoText, QString(), secret};
 }
 
-Clipboard::Read QtClipboard::apply(const Foreign& foreign)
+Clipboard::Read QtClipboard::apply(const Foreign& foreign, Secrets secrets)
 {
-    switch (foreign.keepAlive) {
-    case KeepAlive::Set:
-        m_keepAlive = foreign.read.text;
-        break;
-    case KeepAlive::Forget:
-        m_keepAlive.reset();
-        break;
-    case KeepAlive::Unchanged:
-        break;
-    }
-    return foreign.read;
+    const ClipboardPolicy::Read r =
+        m_policy.readEnded(foreign.found, foreign.text, foreign.secret, secrets == Secrets::Allow);
+    return {r.ok, r.text};
 }
 
 void QtClipboard::readTextAsync(std::function<void(const Read&)> done)
@@ -167,6 +183,7 @@ void QtClipboard::readTextAsync(std::function<void(const Read&)> done)
         done(readOwn(Secrets::Withhold));
         return;
     }
+    m_policy.readStarted();
     m_reader.start([this, done = std::move(done)] {
         // Each reader thread has its own connection: xcb connections are not
         // for two threads at once, and the UI thread keeps its own.
@@ -174,9 +191,15 @@ void QtClipboard::readTextAsync(std::function<void(const Read&)> done)
         if (!connection || !connection->isConnected()) {
             connection = X11Selection::open();
         }
-        const Foreign foreign = connection ? readForeign(*connection, Secrets::Withhold) : Foreign{{false, QString()}};
+        const Foreign foreign = connection ? readForeign(*connection, Secrets::Withhold) : Foreign{};
         QMetaObject::invokeMethod(
-            this, [this, foreign, done] { done(apply(foreign)); }, Qt::QueuedConnection);
+            this,
+            [this, foreign, done] {
+                const Read read = apply(foreign, Secrets::Withhold);
+                putBackIfDue();
+                done(read);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -196,7 +219,8 @@ QMimeData* QtClipboard::otherFormats()
         X11Selection::Status status = X11Selection::Status::Error;
         const QByteArrayList targets = m_x11->targets(left(), &status, left());
         for (const QByteArray& t : targets) {
-            if (isTextTarget(t) || isMetaTarget(t) || isSecretMark(t) || !t.contains('/')) {
+            if (isTextTarget(t) || isMetaTarget(t) || isSecretMark(t) || !t.contains('/')
+                || t == ClipboardPolicy::PutBackMark) {
                 continue;
             }
             if (left() == 0) {
@@ -214,7 +238,7 @@ QMimeData* QtClipboard::otherFormats()
     if (const QMimeData* data = m_qt->mimeData(QClipboard::Clipboard)) {
         for (const QString& f : data->formats()) {
             const QByteArray name = f.toLatin1();
-            if (f.startsWith(QLatin1String("text/plain")) || isSecretMark(name)) {
+            if (f.startsWith(QLatin1String("text/plain")) || isSecretMark(name) || name == ClipboardPolicy::PutBackMark) {
                 continue;
             }
             const QByteArray bytes = data->data(f);
@@ -230,6 +254,7 @@ QMimeData* QtClipboard::otherFormats()
 
 void QtClipboard::own(QMimeData* data)
 {
+    m_policy.wrote(data->text());
     m_writing = true;
     m_qt->setMimeData(data, QClipboard::Clipboard);
     m_writing = false;
@@ -244,6 +269,7 @@ void QtClipboard::setText(const QString& text)
 
 void QtClipboard::clear()
 {
+    m_policy.cleared();
     m_writing = true;
     m_qt->clear(QClipboard::Clipboard);
     m_writing = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clipboard.h"
+#include "platform/clipboard/ClipboardPolicy.h"
 
 #include <QLoggingCategory>
 #include <QThreadPool>
@@ -39,18 +40,19 @@ public:
     void clear() override;
     void clearAndSetText(const QString& text) override;
 
-    // What a read from another owner means for the keep-alive.
-    enum class KeepAlive { Unchanged, Set, Forget };
+    // What a read from another owner found, for the policy to judge.
     struct Foreign
     {
-        Read read;
-        KeepAlive keepAlive = KeepAlive::Unchanged;
+        ClipboardPolicy::Found found = ClipboardPolicy::Found::Failed;
+        QString text;
+        bool secret = false;
     };
     static Foreign readForeign(X11Selection& x11, Secrets secrets);
 
 private:
     void onQtChanged();
-    Read apply(const Foreign& foreign);
+    void putBackIfDue();
+    Read apply(const Foreign& foreign, Secrets secrets);
     // The private connection, opened again if it broke; null when there is none.
     X11Selection* x11();
     Read readOwn(Secrets secrets);
@@ -59,8 +61,8 @@ private:
 
     QClipboard* m_qt = nullptr;
     std::unique_ptr<X11Selection> m_x11;
-    // The last text read from another owner, to put back when it leaves.
-    std::optional<QString> m_keepAlive;
+    // What reads mean: the last text read from another owner, to put back when it leaves.
+    ClipboardPolicy m_policy;
     bool m_writing = false;
     // One reader thread with a connection of its own, so that reads land in order.
     QThreadPool m_reader;

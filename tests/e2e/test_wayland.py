@@ -16,6 +16,14 @@ from desktop import wait_for
 from desktop import BUILD, at_time
 from wayland import WaylandNurevo, WaylandTest
 
+# A long text from a source that writes it in a plain loop, as most programs do.
+PATTERN = "0123456789abcdefghijklmnopqrstuvwxyz"
+BIG = 10 * 1000 * 1000
+
+
+def big_text(size):
+    return (PATTERN * (size // len(PATTERN) + 1))[:size]
+
 
 class WaylandClipboard(WaylandTest):
     def test_copies_are_recorded_in_order_once_each_and_start_up_reads_the_text_already_there(self):
@@ -52,6 +60,53 @@ class WaylandClipboard(WaylandTest):
         manager.wait()
         time.sleep(1.0)
         self.assertNotEqual(self.d.paste(), "hunter2-パスワード")
+        self.assertNotIn("hunter2", self.tip(n))
+        self.assertEqual(n.terminate(), 0)
+        self.assertNotIn("hunter2", datafiles.read_text(n.path(datafiles.HISTORY)))
+
+    def test_a_10_mb_text_from_a_plain_writer_is_recorded_whole_and_put_back_whole(self):
+        n = self.start()
+        source = self.d.offer("--text", PATTERN, "--size", str(BIG))
+        self.wait_tip(n, PATTERN)
+        # The source exits; the clipboard keeps the whole text.
+        source.kill()
+        source.wait()
+        wait_for(lambda: self.d.paste() == big_text(BIG), timeout=10, what="the whole text put back")
+        self.assertEqual(n.terminate(), 0)
+        records = datafiles.history_records(n.path(datafiles.HISTORY))
+        self.assertEqual([len(r) for r in records if r.startswith(PATTERN)], [BIG])
+
+    def test_a_transfer_cut_short_is_neither_recorded_nor_put_back_and_the_text_before_stays(self):
+        n = self.start()
+        cases = (("hangs after 1 MB", "--stall-after", 1000 * 1000),
+                 ("dies before it writes", "--die-after", 0))
+        for i, (case, flag, after) in enumerate(cases):
+            with self.subTest(case):
+                before = f"壊れる前のテキスト{i}"
+                self.d.copy(before)
+                self.wait_tip(n, before)
+                source = self.d.offer("--text", PATTERN, "--size", str(BIG), flag, str(after))
+                time.sleep(1.5)
+                # The source goes away (the hung one is ended by the user).
+                source.kill()
+                source.wait()
+                wait_for(lambda: self.d.paste() == before, what="the text before put back")
+                self.assertEqual(self.tip(n), before)
+        self.assertEqual(n.terminate(), 0)
+        records = datafiles.history_records(n.path(datafiles.HISTORY))
+        self.assertEqual([r for r in records if r], ["壊れる前のテキスト0", "壊れる前のテキスト1"])
+
+    def test_a_secret_among_many_formats_is_neither_recorded_nor_put_back_after_its_manager_exits(self):
+        n = self.start()
+        self.d.copy("ordinary text")
+        self.wait_tip(n, "ordinary text")
+        manager = self.d.offer("--text", "hunter2-many", "--secret", "--mimes", "40")
+        time.sleep(1.0)
+        manager.kill()
+        manager.wait()
+        time.sleep(1.0)
+        # The password manager cleared the clipboard by going away: it stays empty.
+        self.assertIsNone(self.d.paste())
         self.assertNotIn("hunter2", self.tip(n))
         self.assertEqual(n.terminate(), 0)
         self.assertNotIn("hunter2", datafiles.read_text(n.path(datafiles.HISTORY)))
@@ -171,6 +226,30 @@ class DataControlBackend(WaylandTest):
         wait_for(lambda: self.d.paste() == long_text, what="the long text")
         self.d.run(["sh", "-c", "wl-paste | head -c 10 >/dev/null"])
         self.assertEqual(driver.read("async"), long_text)
+        self.assertIsNone(driver.p.poll())
+
+
+    def test_a_secret_read_on_purpose_is_never_put_back_when_its_manager_exits(self):
+        driver = Driver(self.d)
+        driver.send("clearset", "誰でも見てよい")
+        manager = self.d.offer("--text", "hunter2", "--secret")
+        driver.expect(lambda line: line == "changed")
+        self.assertEqual(driver.read("read-secret"), "hunter2")
+        manager.kill()
+        manager.wait()
+        driver.expect(lambda line: line == "changed")
+        time.sleep(0.5)
+        self.assertNotEqual(self.d.paste(), "hunter2")
+        self.assertNotEqual(driver.read(), "hunter2")
+
+
+    def test_a_new_text_does_not_wait_a_second_for_each_format_the_source_never_serves(self):
+        driver = Driver(self.d)
+        self.d.offer("--text", "持ち主の文字", "--mimes", "20")
+        driver.expect(lambda line: line == "changed")
+        driver.send("set", "前の文字")
+        # One budget for all twenty, not twenty seconds.
+        wait_for(lambda: self.d.paste() == "前の文字", timeout=5, what="the new text on the clipboard")
         self.assertIsNone(driver.p.poll())
 
 

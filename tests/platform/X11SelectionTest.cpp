@@ -123,6 +123,36 @@ public:
         return false;
     }
 
+    /** Answers the oldest request incrementally (INCR) with one chunk of
+     *  `chunk`, then goes away before the empty chunk that would end it. */
+    bool answerIncrAndLeave(const QByteArray& chunk)
+    {
+        xcb_selection_request_event_t request{};
+        if (!nextRequest(request)) {
+            return false;
+        }
+        // Told of the requestor's deletions, which ask for the next chunk.
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_conn, request.requestor, XCB_CW_EVENT_MASK, &mask);
+        const uint32_t size = uint32_t(chunk.size()) * 4;
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, request.requestor, request.property, atom("INCR"), 32, 1,
+                            &size);
+        notify(request, request.property);
+        for (int sent = 0; sent < 2;) {
+            if (!waitForDeletion(request)) {
+                return false;
+            }
+            if (sent++ == 0) {
+                xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
+                                    request.target, 8, uint32_t(chunk.size()), chunk.constData());
+                sync();
+            }
+        }
+        xcb_disconnect(m_conn);
+        m_conn = xcb_connect(nullptr, nullptr);
+        return true;
+    }
+
     void release()
     {
         xcb_set_selection_owner(m_conn, XCB_NONE, m_clipboard, XCB_CURRENT_TIME);
@@ -131,6 +161,61 @@ public:
 
 private:
     void sync() { free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
+
+    bool nextRequest(xcb_selection_request_event_t& out)
+    {
+        const auto end = SteadyClock::now() + 2s;
+        while (SteadyClock::now() < end) {
+            xcb_generic_event_t* event = xcb_poll_for_event(m_conn);
+            if (!event) {
+                std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            const bool request = (event->response_type & 0x7f) == XCB_SELECTION_REQUEST;
+            if (request) {
+                out = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+            }
+            free(event);
+            if (request) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool waitForDeletion(const xcb_selection_request_event_t& request)
+    {
+        const auto end = SteadyClock::now() + 2s;
+        while (SteadyClock::now() < end) {
+            xcb_generic_event_t* event = xcb_poll_for_event(m_conn);
+            if (!event) {
+                std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            const bool deleted = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+                && change->window == request.requestor && change->atom == request.property
+                && change->state == XCB_PROPERTY_DELETE;
+            free(event);
+            if (deleted) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void notify(const xcb_selection_request_event_t& request, xcb_atom_t property)
+    {
+        xcb_selection_notify_event_t n{};
+        n.response_type = XCB_SELECTION_NOTIFY;
+        n.time = request.time;
+        n.requestor = request.requestor;
+        n.selection = request.selection;
+        n.target = request.target;
+        n.property = property;
+        xcb_send_event(m_conn, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<char*>(&n));
+        sync();
+    }
 
     xcb_atom_t atom(const char* name)
     {
@@ -304,6 +389,19 @@ TEST_F(X11SelectionTest, silentOwnerTimesOutAndItsLateAnswerIsIgnored)
     const X11Selection::Result next = m_selection->fetch("UTF8_STRING", 2000, kBigCap);
     EXPECT_EQ(next.status, X11Selection::Status::Ok);
     EXPECT_EQ(next.data.toStdString(), "fresh");
+}
+
+TEST_F(X11SelectionTest, anIncrementalTransferWhoseOwnerLeavesHalfWayGivesNoText)
+{
+    ManualOwner owner;
+    ASSERT_TRUE(waitForOwner(true));
+    bool answered = false;
+    std::thread answering([&] { answered = owner.answerIncrAndLeave(QByteArray(64 * 1024, 'x')); });
+    const X11Selection::Result result = m_selection->fetch("UTF8_STRING", 500, kBigCap);
+    answering.join();
+    ASSERT_TRUE(answered);
+    EXPECT_NE(result.status, X11Selection::Status::Ok);
+    EXPECT_TRUE(result.data.isEmpty());
 }
 
 TEST_F(X11SelectionTest, aTotalLimitEndsTheRequestBeforeTheIdleTimeout)

@@ -2,11 +2,19 @@
 // offers what a test asks for through the data-control protocol, which needs
 // no window and no focus.
 //
-//   wlowner [--text T] [--secret] [--silent] [--once]
+//   wlowner [--text T] [--size N] [--secret] [--silent] [--once]
+//           [--stall-after N] [--die-after N] [--endless] [--mimes K]
 //       prints "ready" once its source is the selection, serves pastes until
 //       another source replaces it (then exits), or after the first paste
-//       with --once. --secret adds a password manager's secret mark;
-//       --silent takes every paste and never writes or closes it.
+//       with --once. Each paste is written in a plain loop of write() calls,
+//       as most programs do, trusting the descriptor to block when the pipe
+//       is full. --size N repeats T to N bytes; --secret adds a password
+//       manager's secret mark; --silent takes every paste and never writes
+//       or closes it; --stall-after N writes N bytes of a paste and then
+//       hangs with the pipe open; --die-after N is killed after N bytes of a
+//       paste, as a crash would end it; --endless writes T over and over until the reader
+//       leaves; --mimes K offers K formats more (application/x-wlowner-K),
+//       which it lists and never serves.
 //   wlowner --lines
 //       copies each line read from stdin in turn (\n in it for a line break)
 //       and prints "t NS", the CLOCK_MONOTONIC nanoseconds just before it
@@ -20,6 +28,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +40,36 @@ namespace {
 zwlr_data_control_manager_v1* manager = nullptr;
 wl_seat* seat = nullptr;
 std::string text;
-bool secret = false, silent = false, once = false, done = false, lines = false;
+bool secret = false, silent = false, once = false, done = false, lines = false, endless = false;
+long long dieAfter = -1, stallAfter = -1;
+int extraMimes = 0;
+
+// "ready" once: after the selection is ours, or at the first paste, which can
+// come before the round trip that confirms it ends (and a --die-after 0 source
+// must have said it first).
+void announce()
+{
+    static bool said = false;
+    if (!said) {
+        said = true;
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
+}
+
+// write() until all of it is out; false when the reader went away.
+bool writeAll(int fd, const char* data, size_t size)
+{
+    size_t off = 0;
+    while (off < size) {
+        const ssize_t n = write(fd, data + off, size - off);
+        if (n <= 0) {
+            return false;
+        }
+        off += size_t(n);
+    }
+    return true;
+}
 std::vector<int> held;
 
 void global(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
@@ -50,18 +88,24 @@ const wl_registry_listener registryListener = {global, globalRemove};
 
 void send(void*, zwlr_data_control_source_v1*, const char* mime, int32_t fd)
 {
-    if (silent) {
+    announce();
+    if (silent || std::strncmp(mime, "application/x-wlowner-", 22) == 0) {
         held.push_back(fd);
         return;
     }
     const std::string data = std::strcmp(mime, "x-kde-passwordManagerHint") == 0 ? std::string("secret") : text;
-    size_t off = 0;
-    while (off < data.size()) {
-        const ssize_t n = write(fd, data.data() + off, data.size() - off);
-        if (n <= 0) {
-            break;
+    if (endless) {
+        while (writeAll(fd, data.data(), data.size())) {
         }
-        off += size_t(n);
+    } else if (stallAfter >= 0) {
+        writeAll(fd, data.data(), std::min(data.size(), size_t(stallAfter)));
+        held.push_back(fd);
+        return;
+    } else if (dieAfter >= 0) {
+        writeAll(fd, data.data(), std::min(data.size(), size_t(dieAfter)));
+        kill(getpid(), SIGKILL);
+    } else {
+        writeAll(fd, data.data(), data.size());
     }
     close(fd);
     if (once) {
@@ -149,6 +193,7 @@ int copyLines(wl_display* display, zwlr_data_control_device_v1* device)
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    long long size = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--text" && i + 1 < argc) {
@@ -161,7 +206,26 @@ int main(int argc, char** argv)
             once = true;
         } else if (a == "--lines") {
             lines = true;
+        } else if (a == "--size" && i + 1 < argc) {
+            size = std::stoll(argv[++i]);
+        } else if (a == "--die-after" && i + 1 < argc) {
+            dieAfter = std::stoll(argv[++i]);
+        } else if (a == "--stall-after" && i + 1 < argc) {
+            stallAfter = std::stoll(argv[++i]);
+        } else if (a == "--endless") {
+            endless = true;
+        } else if (a == "--mimes" && i + 1 < argc) {
+            extraMimes = std::stoi(argv[++i]);
         }
+    }
+    if (size >= 0) {
+        std::string repeated;
+        repeated.reserve(size_t(size));
+        while (!text.empty() && repeated.size() < size_t(size)) {
+            repeated += text;
+        }
+        repeated.resize(size_t(size));
+        text = std::move(repeated);
     }
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
@@ -189,10 +253,12 @@ int main(int argc, char** argv)
     for (const char* mime : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING"}) {
         zwlr_data_control_source_v1_offer(source, mime);
     }
+    for (int k = 1; k <= extraMimes; ++k) {
+        zwlr_data_control_source_v1_offer(source, ("application/x-wlowner-" + std::to_string(k)).c_str());
+    }
     zwlr_data_control_device_v1_set_selection(device, source);
     wl_display_roundtrip(display);
-    std::printf("ready\n");
-    std::fflush(stdout);
+    announce();
     while (!done && wl_display_dispatch(display) >= 0) {
     }
     wl_display_roundtrip(display);

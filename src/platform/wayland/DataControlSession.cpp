@@ -1,5 +1,7 @@
 #include "platform/wayland/DataControlSession.h"
 
+#include "platform/clipboard/ClipboardPolicy.h"
+
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -173,11 +175,18 @@ struct Session::Transfer
     QTimer* idle = nullptr;
     QElapsedTimer total;
     qsizetype cap = 0;
+    int limitMs = 0;
     QByteArray data;
     std::function<void(Status, const QByteArray&)> done;
+    // An end with nothing written, waiting for the compositor's word on
+    // whether the source is still there.
+    wl_callback* confirm = nullptr;
 
     ~Transfer()
     {
+        if (confirm) {
+            wl_callback_destroy(confirm);
+        }
         // Often ended from inside the notifier's own signal.
         retire(notifier, idle);
         closeFd(fd);
@@ -280,6 +289,9 @@ Session::~Session()
 {
     m_transfer.reset();
     m_writers.clear();
+    if (m_putBackCheck) {
+        wl_callback_destroy(m_putBackCheck);
+    }
     if (m_display && m_glue) {
         for (auto it = m_offers.begin(); it != m_offers.end(); ++it) {
             m_glue->destroyOffer(it.key());
@@ -389,14 +401,8 @@ void Session::onSelection(wl_proxy* proxy)
     if (previous != m_selection) {
         dropOffer(previous);
     }
-    if (!m_selection) {
-        // A source that exits right after its one paste (wl-copy --paste-once)
-        // leaves while we read: its text, once read, is the one to keep.
-        if (m_transfer && previousId != 0 && m_transfer->offerId == previousId) {
-            m_keepAliveAfterRead = true;
-        } else {
-            keepAlive();
-        }
+    if (!m_selection && !m_active && previousId != 0 && m_policy.emptied()) {
+        keepAlive();
     }
     Q_EMIT selectionChanged();
 }
@@ -421,12 +427,44 @@ void Session::onFinished()
     }
 }
 
+namespace {
+const wl_callback_listener putBackCheckListener = {
+    [](void* data, wl_callback*, uint32_t) { static_cast<Session*>(data)->onPutBackChecked(); },
+};
+} // namespace
+
 void Session::keepAlive()
 {
     // The source went away and took its text along: keep it pasteable, as on
-    // the desktop the program comes from. A secret was never kept.
-    if (!m_active && m_keepAlive && !broken()) {
-        own(0, *m_keepAlive, {});
+    // the desktop the program comes from. A copy that reached the compositor
+    // before our put-back would be overwritten by it: look at the selection
+    // once more, after a round trip, first. A job of its own: a read asked
+    // for meanwhile sees the text put back, not the empty moment.
+    push(
+        [this](std::function<void()> finished) {
+            if (broken() || !m_policy.putBackDue()) {
+                finished();
+                return;
+            }
+            m_putBackCheck = wl_display_sync(m_display);
+            wl_callback_add_listener(m_putBackCheck, &putBackCheckListener, this);
+            m_putBackFinished = std::move(finished);
+            flush();
+        },
+        false);
+}
+
+void Session::onPutBackChecked()
+{
+    wl_callback_destroy(m_putBackCheck);
+    m_putBackCheck = nullptr;
+    const std::optional<QString> text = m_policy.putBack(!m_selection && !m_active);
+    if (text && !broken()) {
+        own(0, *text, {{ClipboardPolicy::PutBackMark, QByteArrayLiteral("1")}});
+    }
+    if (auto finished = std::move(m_putBackFinished)) {
+        m_putBackFinished = nullptr;
+        finished();
     }
 }
 
@@ -455,7 +493,7 @@ void Session::own(quint64 generation, const QString& text, const QHash<QByteArra
     m_sources.insert(proxy, source);
     m_glue->setSelection(m_device, proxy);
     m_active = proxy;
-    m_keepAlive = text;
+    m_policy.wrote(text);
     flush();
 }
 
@@ -524,6 +562,7 @@ void Session::onCancelled(wl_proxy* source)
     m_glue->destroySource(source);
     if (source == m_active) {
         m_active = nullptr;
+        m_policy.lostOwnership();
         Q_EMIT lost(generation);
     }
 }
@@ -561,13 +600,17 @@ void Session::runNext()
     });
 }
 
-void Session::fetch(const QByteArray& mime, qsizetype cap, std::function<void(Status, const QByteArray&)> done)
+void Session::fetch(const QByteArray& mime, qsizetype cap, std::function<void(Status, const QByteArray&)> done,
+                    int limitMs)
 {
     int fds[2];
-    if (broken() || !m_selection || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // Only our end is non-blocking: a source that writes in a plain loop
+    // waits for room in the pipe instead of giving up after one buffer.
+    if (broken() || !m_selection || ::pipe2(fds, O_CLOEXEC) != 0) {
         done(Status::Error, QByteArray());
         return;
     }
+    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     m_glue->receive(m_selection->proxy, mime.constData(), fds[1]);
     ::close(fds[1]); // the request carries a copy of it
     flush();
@@ -581,7 +624,8 @@ void Session::fetch(const QByteArray& mime, qsizetype cap, std::function<void(St
     QObject::connect(m_transfer->notifier, &QSocketNotifier::activated, this, &Session::onTransferReadable);
     m_transfer->idle = new QTimer;
     m_transfer->idle->setSingleShot(true);
-    m_transfer->idle->setInterval(ReadTimeoutMs);
+    m_transfer->limitMs = limitMs;
+    m_transfer->idle->setInterval(std::min(ReadTimeoutMs, limitMs));
     QObject::connect(m_transfer->idle, &QTimer::timeout, this, [this] { endTransfer(Status::TimedOut); });
     m_transfer->idle->start();
 }
@@ -604,7 +648,11 @@ void Session::onTransferReadable()
             continue;
         }
         if (n == 0) {
-            endTransfer(Status::Ok);
+            if (t->data.isEmpty()) {
+                confirmEmpty();
+            } else {
+                endTransfer(Status::Ok);
+            }
             return;
         }
         if (errno == EINTR) {
@@ -616,11 +664,42 @@ void Session::onTransferReadable()
         endTransfer(Status::Error);
         return;
     }
-    if (t->total.elapsed() > TotalLimitMs) {
+    if (t->total.elapsed() > t->limitMs) {
         endTransfer(Status::TimedOut);
         return;
     }
     t->idle->start();
+}
+
+namespace {
+const wl_callback_listener confirmListener = {
+    [](void* data, wl_callback*, uint32_t) { static_cast<Session*>(data)->onEmptyConfirmed(); },
+};
+} // namespace
+
+void Session::confirmEmpty()
+{
+    // A source that dies before it writes closes the pipe as one that copied
+    // the empty text does; what tells them apart is whether it is still there
+    // after a round trip, which the compositor answers only after it has
+    // handled a departure that came first.
+    Transfer* t = m_transfer.get();
+    t->notifier->setEnabled(false);
+    t->idle->start();
+    t->confirm = wl_display_sync(m_display);
+    wl_callback_add_listener(t->confirm, &confirmListener, this);
+    flush();
+}
+
+void Session::onEmptyConfirmed()
+{
+    Transfer* t = m_transfer.get();
+    if (!t || !t->confirm) {
+        return;
+    }
+    wl_callback_destroy(t->confirm);
+    t->confirm = nullptr;
+    endTransfer(Status::Ok);
 }
 
 void Session::endTransfer(Status status)
@@ -666,12 +745,20 @@ void Session::readText(bool allowSecret, bool urgent, std::function<void(const R
             }
             const QByteArrayList& mimes = m_selection->mimes;
             const bool secret = std::any_of(mimes.cbegin(), mimes.cend(), m_isSecretMark);
-            if (secret && !allowSecret) {
-                // Never let a password reach the history, the title or a file,
-                // nor come back after the password manager clears it.
-                m_keepAlive.reset();
-                done({false, QString()});
+            using Found = ClipboardPolicy::Found;
+            m_policy.readStarted();
+            auto answer = [this, secret, allowSecret, done, finished](Found found, const QString& text) {
+                const ClipboardPolicy::Read r = m_policy.readEnded(found, text, secret, allowSecret);
+                done({r.ok, r.text});
+                if (m_policy.putBackDue()) {
+                    keepAlive();
+                }
                 finished();
+            };
+            if (secret && !allowSecret) {
+                // Never let a password reach the history, the title or a file:
+                // it is not even read.
+                answer(Found::Failed, QString());
                 return;
             }
             QByteArray chosen;
@@ -688,41 +775,33 @@ void Session::readText(bool allowSecret, bool urgent, std::function<void(const R
             }
             if (chosen.isEmpty()) {
                 // A picture or another format without text reads as the empty text.
-                if (!secret) {
-                    m_keepAlive.reset();
-                }
-                done({true, QString()});
-                finished();
+                answer(Found::NoText, QString());
                 return;
             }
-            fetch(chosen, TextCap, [this, chosen, secret, done, finished](Status status, const QByteArray& bytes) {
+            fetch(chosen, TextCap, [chosen, answer](Status status, const QByteArray& bytes) {
                 if (status != Status::Ok) {
                     qCWarning(lcDataControl) << "clipboard read failed for" << chosen << int(status);
-                    done({false, QString()});
-                } else {
-                    const QString text =
-                        normalized(chosen) == "string" ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
-                    if (!secret) {
-                        m_keepAlive = text;
-                    }
-                    done({true, text});
+                    answer(Found::Failed, QString());
+                    return;
                 }
-                if (m_keepAliveAfterRead) {
-                    m_keepAliveAfterRead = false;
-                    if (!m_selection) {
-                        keepAlive();
-                    }
-                }
-                finished();
+                answer(Found::Text,
+                       normalized(chosen) == "string" ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes));
             });
         },
         true, urgent);
 }
 
 void Session::fetchOthers(std::shared_ptr<QHash<QByteArray, QByteArray>> into, QByteArrayList mimes,
-                          std::function<void()> done)
+                          std::shared_ptr<QElapsedTimer> spent, std::function<void()> done)
 {
-    if (mimes.isEmpty() || !m_selection) {
+    // One budget for the whole copy: a source that lists formats it never
+    // serves holds the new text back this long at most, not a second or more
+    // per format.
+    const int left = int(std::max<qint64>(0, CopyBudgetMs - spent->elapsed()));
+    if (mimes.isEmpty() || !m_selection || left == 0) {
+        if (!mimes.isEmpty()) {
+            qCWarning(lcDataControl) << "clipboard source too slow: not every format was kept";
+        }
         done();
         return;
     }
@@ -731,12 +810,15 @@ void Session::fetchOthers(std::shared_ptr<QHash<QByteArray, QByteArray>> into, Q
     for (const QByteArray& bytes : *into) {
         total += bytes.size();
     }
-    fetch(mime, CopyCap - total, [this, into, mime, mimes, done](Status status, const QByteArray& bytes) {
-        if (status == Status::Ok) {
-            into->insert(mime, bytes);
-        }
-        fetchOthers(into, mimes, done);
-    });
+    fetch(
+        mime, CopyCap - total,
+        [this, into, mime, mimes, spent, done](Status status, const QByteArray& bytes) {
+            if (status == Status::Ok) {
+                into->insert(mime, bytes);
+            }
+            fetchOthers(into, mimes, spent, done);
+        },
+        left);
 }
 
 void Session::write(quint64 generation, const QString& text, bool keepOtherFormats)
@@ -746,7 +828,7 @@ void Session::write(quint64 generation, const QString& text, bool keepOtherForma
             auto others = std::make_shared<QHash<QByteArray, QByteArray>>();
             if (keepOtherFormats && m_active) {
                 for (auto it = m_sources[m_active].data.cbegin(); it != m_sources[m_active].data.cend(); ++it) {
-                    if (!isTextMime(it.key())) {
+                    if (!isTextMime(it.key()) && it.key() != ClipboardPolicy::PutBackMark) {
                         others->insert(it.key(), it.value());
                     }
                 }
@@ -756,12 +838,14 @@ void Session::write(quint64 generation, const QString& text, bool keepOtherForma
                 for (const QByteArray& mime : m_selection->mimes) {
                     // Names without a slash are X11 targets the bridge adds.
                     if (!isTextMime(mime) && !m_isSecretMark(mime) && mime.contains('/')
-                        && !mime.startsWith("application/x-qt-")) {
+                        && !mime.startsWith("application/x-qt-") && mime != ClipboardPolicy::PutBackMark) {
                         wanted.append(mime);
                     }
                 }
             }
-            fetchOthers(others, wanted, [this, generation, text, others, finished] {
+            auto spent = std::make_shared<QElapsedTimer>();
+            spent->start();
+            fetchOthers(others, wanted, spent, [this, generation, text, others, finished] {
                 own(generation, text, *others);
                 finished();
             });
@@ -778,7 +862,7 @@ void Session::clear()
                 flush();
             }
             // An empty clipboard is what the user asked for: nothing to put back.
-            m_keepAlive.reset();
+            m_policy.cleared();
             m_active = nullptr;
             Offer* previous = m_selection;
             m_selection = nullptr;

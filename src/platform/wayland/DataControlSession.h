@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clipboard/ClipboardPolicy.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QElapsedTimer>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+struct wl_callback;
 struct wl_display;
 struct wl_proxy;
 struct wl_registry;
@@ -64,6 +67,9 @@ public:
     static constexpr int TotalLimitMs = 10000;
     static constexpr qsizetype TextCap = 512 * 1024 * 1024;
     static constexpr qsizetype CopyCap = 32 * 1024 * 1024;
+    // Other formats copied along when only the text is replaced: the time
+    // that copy may take in all.
+    static constexpr int CopyBudgetMs = 1000;
 
     enum class Status { Ok, TimedOut, TooBig, Error };
 
@@ -91,6 +97,8 @@ public:
     void onSend(wl_proxy* source, const char* mime, int fd);
     void onCancelled(wl_proxy* source);
     void onGlobal(uint32_t name, const char* interface, uint32_t version);
+    void onPutBackChecked();
+    void onEmptyConfirmed();
 
     static bool isTextMime(const QByteArray& mime);
 
@@ -110,10 +118,13 @@ private:
     // An urgent read goes ahead of other reads, never ahead of a write.
     void push(Job job, bool read, bool urgent = false);
     void runNext();
-    void fetch(const QByteArray& mime, qsizetype cap, std::function<void(Status, const QByteArray&)> done);
+    void fetch(const QByteArray& mime, qsizetype cap, std::function<void(Status, const QByteArray&)> done,
+               int limitMs = TotalLimitMs);
     void onTransferReadable();
+    void confirmEmpty();
     void endTransfer(Status status);
     void fetchOthers(std::shared_ptr<QHash<QByteArray, QByteArray>> into, QByteArrayList mimes,
+                     std::shared_ptr<QElapsedTimer> spent,
                      std::function<void()> done);
     void own(quint64 generation, const QString& text, const QHash<QByteArray, QByteArray>& others);
     void keepAlive();
@@ -140,15 +151,13 @@ private:
     Offer* m_selection = nullptr;
     Offer* m_primary = nullptr;
     quint64 m_lastOfferId = 0;
-    // The selection emptied while its text was being read: decide on putting
-    // a text back once the read is done.
-    bool m_keepAliveAfterRead = false;
 
     QHash<wl_proxy*, SourceData> m_sources;
     wl_proxy* m_active = nullptr;
-    // The last text the clipboard held that is no secret, to put back when its
-    // source goes away.
-    std::optional<QString> m_keepAlive;
+    // What reads mean: the text to put back when a source goes away.
+    ClipboardPolicy m_policy;
+    wl_callback* m_putBackCheck = nullptr;
+    std::function<void()> m_putBackFinished;
 
     struct Queued
     {
