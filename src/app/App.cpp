@@ -9,6 +9,7 @@
 #include "app/Models.h"
 #include "app/KeyboardAccess.h"
 #include "core/Text.h"
+#include "files/ExtraFile.h"
 #include "history/HistoryOps.h"
 #include "history/HistoryWindow.h"
 #include "palette/EntryEditor.h"
@@ -162,7 +163,11 @@ void App::buildExits()
 
 void App::buildKeyboard()
 {
-    m_keyboard = new KeyboardAccess(*this, createGlobalHotkey(), createPasteBack());
+    QString refused;
+    const ExtraSettings settings = extrafile::load(extrafile::FileName, &refused);
+    const KeyboardAccess::Services services{*m_main, m_session.state, m_session.boxes, m_session.guard,
+                                            [this] { showMainOnTop(); }};
+    m_keyboard = new KeyboardAccess(services, settings, refused, createGlobalHotkey(), createPasteBack(), this);
 }
 
 void App::buildTrayMenu()
@@ -175,7 +180,12 @@ void App::buildTrayMenu()
         connect(a, &QAction::triggered, this, [action] { action(); });
     };
     auto separator = [this](const char* name) { m_mnuTray->addSeparator()->setObjectName(QString::fromLatin1(name)); };
-    entry("mnuOPEN", QStringLiteral("開く  （&Q)"), [this] { m_main->show(); });
+    entry("mnuOPEN", QStringLiteral("開く  （&Q)"), [this] {
+        if (m_keyboard) {
+            m_keyboard->shownOtherwise();
+        }
+        m_main->show();
+    });
     entry("mnuITIRAN", QStringLiteral("過去の履歴を表示(&R)"), [this] { m_historyOps->ToggleHistory(); });
     separator("mnuLINE3");
     entry("mnuKAKUCHO", QStringLiteral("拡張設定(&K)"), [this] { m_keyboard->showExtraSettings(); });
@@ -235,6 +245,14 @@ void App::StartUp()
 }
 
 void App::trayLeftPressed()
+{
+    if (m_keyboard) {
+        m_keyboard->shownOtherwise();
+    }
+    showMainOnTop();
+}
+
+void App::showMainOnTop()
 {
     SetTopMost(m_main, Settings::checked(m_session.settings.W_temae_CHK) ? 1 : 0);
     m_main->show();

@@ -67,6 +67,7 @@ public:
     void raiseMainWindow();
 
 private:
+    void showMainOnTop();
     void buildPalette();
     void buildHistory();
     void buildDateStamp();
