@@ -147,6 +147,17 @@ QRect KeyboardAccess::placeAt(const QPoint& pointer, const QSize& client, const 
     return QRect(QPoint(left + frame.left(), top + frame.top()), client);
 }
 
+void KeyboardAccess::noteFrame()
+{
+    const QRect inner = m_services.main.geometry();
+    const QRect outer = m_services.main.frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    if (!frame.isNull()) {
+        m_frame = frame;
+    }
+}
+
 void KeyboardAccess::placeAtPointer()
 {
     MainWindow& main = m_services.main;
@@ -158,11 +169,10 @@ void KeyboardAccess::placeAtPointer()
     if (!screen) {
         return;
     }
-    // The frame is known once the window has been shown; before that, the usual one.
-    const QRect inner = main.geometry();
-    const QRect outer = main.frameGeometry();
-    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                   outer.bottom() - inner.bottom());
+    // The frame is known while the window shows, and kept from then on (a
+    // hidden window forgets it); before it ever showed, the usual one.
+    noteFrame();
+    QMargins frame = m_frame;
     if (frame.isNull()) {
         const int side = twips::toPx(twips::FrameWidth) / 2;
         frame = QMargins(side, twips::toPx(twips::FrameHeight) - side, twips::toPx(twips::FrameWidth) - side, side);
@@ -193,6 +203,7 @@ void KeyboardAccess::shownOtherwise()
 bool KeyboardAccess::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &m_services.main && event->type() == QEvent::Hide) {
+        noteFrame();
         const bool pending = m_pastePending;
         const QString text = m_pasteText;
         setFromHotkey(false);

@@ -72,6 +72,7 @@ protected:
 private:
     bool apply(const ExtraSettings& edited);
     void placeAtPointer();
+    void noteFrame();
     void setFromHotkey(bool on);
 
     Services m_services;
@@ -86,4 +87,5 @@ private:
     bool m_fromHotkey = false;
     bool m_pastePending = false;
     QString m_pasteText;
+    QMargins m_frame; // the window manager's frame, once seen
 };

@@ -69,11 +69,18 @@ class Hotkey(KeyboardTest):
         self.d.key("1")
         wait_for(lambda: self.d.paste() == "一組目の1番", what="snippet 1 on the clipboard")
         self.gone(n)
-        # Near the screen's corner the window stays whole on the screen.
-        window = self.hotkey(n, (1270, 1015), inside=False)
-        x, y, w, h = self.geometry(window)
-        self.assertLessEqual(x + w, 1280)
-        self.assertLessEqual(y + h, 1024)
+        # Near the screen's corners the whole window, frame and title bar included, stays on the screen.
+        for corner in ((2, 2), (1270, 1015)):
+            window = self.hotkey(n, corner, inside=False)
+            (x, y, w, h), (left, right, top, bottom) = self.d.geometry(window)
+            self.assertGreater(top, 0)
+            self.assertGreaterEqual(x - left, 0, corner)
+            self.assertGreaterEqual(y - top, 0, corner)
+            self.assertLessEqual(x + w + right, 1280, corner)
+            self.assertLessEqual(y + h + bottom, 1024, corner)
+            if corner == (2, 2):
+                self.d.key("Escape")
+                self.gone(n)
         self.d.key("F2", "3")
         wait_for(lambda: self.d.paste() == "二組目の3番", what="snippet 3 of set 2 on the clipboard")
         self.gone(n)
