@@ -18,6 +18,7 @@
 #include "palette/PaletteControls.h"
 #include "platform/Clipboard.h"
 #include "platform/DesktopKeyboard.h"
+#include "platform/MessageBoxes.h"
 #include "platform/NestingGuard.h"
 #include "platform/TopMost.h"
 #include "platform/Tray.h"
@@ -242,6 +243,27 @@ void App::StartUp()
     // Its connections to the desktop (the hotkey, paste-back) open once the icon is there.
     buildKeyboard();
     m_keyboard->grabHotkey();
+    if (!s.tray.available()) {
+        // A panel started in the same login may come up a moment later.
+        QTimer::singleShot(NoTrayGraceMs, this, [this] {
+            if (!m_session.tray.available()) {
+                // No icon anywhere: a hidden window would leave no sign of the program.
+                trayLeftPressed();
+                m_session.boxes.notify(noTrayMessage(), 64);
+            }
+        });
+    }
+}
+
+QString App::noTrayMessage()
+{
+    return QStringLiteral("このデスクトップにはタスクトレイ（通知領域）がないため、Nurevo のアイコンを表示できません。"
+                          "ウインドウを隠した後は、次の方法で呼び出せます。") +
+        QStringLiteral("\r\n\r\n") +
+        QStringLiteral("・ホットキー、またはデスクトップの設定で「nurevo-session --popup」を割り当てたキー") +
+        QStringLiteral("\r\n") +
+        QStringLiteral("・GNOME では拡張機能「AppIndicator and KStatusNotifierItem Support」を入れると、"
+                       "アイコンがトップバーに表示されます");
 }
 
 void App::trayLeftPressed()
