@@ -55,6 +55,15 @@ QString takenMessage(const QKeySequence& key)
         QStringLiteral("タスクトレイのメニューの「拡張設定」で別のキーを選んでください。");
 }
 
+// A desktop that binds keys itself (the portal) did not bind ours.
+QString notBoundMessage(const QKeySequence& key)
+{
+    return QStringLiteral("ホットキー（") + key.toString(QKeySequence::NativeText) +
+        QStringLiteral("）をデスクトップに登録できませんでした。") + QStringLiteral("\r\n") +
+        QStringLiteral("デスクトップの設定で、お好みのキーにコマンド「nurevo-session --popup」を割り当ててください"
+                       "（Plasma では「システム設定」→「ショートカット」→「新規追加」→「コマンドまたはスクリプト」）。");
+}
+
 PasteBack::Key pasteKeyOf(ExtraSettings::PasteKey key)
 {
     switch (key) {
@@ -85,6 +94,13 @@ KeyboardAccess::KeyboardAccess(const Services& services, const ExtraSettings& se
     m_keys->setActive(false);
     main.installEventFilter(this);
     connect(m_hotkey.get(), &GlobalHotkey::activated, this, &KeyboardAccess::popup);
+    connect(m_hotkey.get(), &GlobalHotkey::failed, this, [this] {
+        // Said once a run, in the box that says a key is taken.
+        if (!m_toldNotBound) {
+            m_toldNotBound = true;
+            m_services.boxes.notify(notBoundMessage(keyOf(m_settings.hotKey)), 48);
+        }
+    });
     connect(m_keys, &PaletteKeyboard::snippetChosen, this, [this](int button) {
         const PaletteState& st = m_services.palette;
         if (m_fromHotkey && m_settings.pasteBack) {

@@ -83,6 +83,7 @@ private:
     QString m_refusedHotKey;
     QPointer<ExtraSettingsDialog> m_dialog;
     bool m_canGrab = true;
+    bool m_toldNotBound = false;
     // The window is up through the hotkey: a key choice goes back where the user was.
     bool m_fromHotkey = false;
     bool m_pastePending = false;

@@ -125,6 +125,18 @@ TEST_F(KeyboardAccessTest, TheHotkeyOverAWindowTheTrayOpenedNotesWhereTheUserIsN
     EXPECT_FALSE(keyboard->fromHotkey());
 }
 
+TEST_F(KeyboardAccessTest, AKeyTheDesktopDidNotBindIsSaidOnceWithTheWayAround)
+{
+    keyboard->grabHotkey();
+    EXPECT_TRUE(fs.fakes.boxes.notified.empty());
+    Q_EMIT hotkey->failed();
+    Q_EMIT hotkey->failed();
+    ASSERT_EQ(fs.fakes.boxes.notified.size(), 1u);
+    const QString text = fs.fakes.boxes.notified[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ホットキー（Ctrl+Alt+V）をデスクトップに登録できませんでした。")));
+    EXPECT_TRUE(text.contains(QStringLiteral("「nurevo-session --popup」")));
+}
+
 struct KeyCase
 {
     const char* name;

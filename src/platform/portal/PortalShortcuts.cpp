@@ -6,8 +6,11 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcPortal, "nurevo.portal")
 
@@ -56,12 +59,30 @@ PortalShortcuts::PortalShortcuts(const QDBusConnection& bus, QObject* parent)
 
 std::unique_ptr<PortalShortcuts> PortalShortcuts::open(const QDBusConnection& bus, QObject* parent)
 {
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(Service).value()) {
+    if (!bus.isConnected() || !bus.interface()) {
         return nullptr;
+    }
+    if (!bus.interface()->isServiceRegistered(Service).value()) {
+        // Not running yet, as at the start of a login: the bus starts it when it can.
+        const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+        if (!activatable.isValid() || !activatable.value().contains(Service)) {
+            return nullptr;
+        }
+        // Without waiting: the calls that follow queue behind its start.
+        bus.interface()->asyncCall(QStringLiteral("StartServiceByName"), Service, uint(0));
     }
     // Nothing more is asked here, so nothing waits for the portal: one that
     // lacks the interface refuses CreateSession, and `failed` says so.
     std::unique_ptr<PortalShortcuts> p(new PortalShortcuts(bus, parent));
+    // A portal that knows the host registry names a program started by hand
+    // by the app id it gives, before any other call; an older one names it
+    // from the scope the desktop started it in (app-nurevo-….scope from the
+    // menu entry) and answers this call with an error, which changes nothing.
+    QDBusMessage registerCall =
+        QDBusMessage::createMethodCall(Service, Path, QStringLiteral("org.freedesktop.host.portal.Registry"),
+                                       QStringLiteral("Register"));
+    registerCall << AppId << QVariantMap();
+    p->m_bus.asyncCall(registerCall);
     if (!p->m_bus.connect(Service, Path, Interface, QStringLiteral("Activated"), p.get(),
                           SLOT(onActivated(QDBusMessage)))) {
         qCWarning(lcPortal) << "cannot listen to the portal's shortcuts";
@@ -138,10 +159,20 @@ void PortalShortcuts::bindNow()
     callPortal(call);
 }
 
-void PortalShortcuts::bindResponse(uint response, const QVariantMap&)
+void PortalShortcuts::bindResponse(uint response, const QVariantMap& results)
 {
     if (response == 0) {
-        Q_EMIT bound();
+        // A success that lists no shortcut of ours binds nothing (Plasma 5.27
+        // answers so for a program it cannot name).
+        const QList<Shortcut> shortcuts = qdbus_cast<QList<Shortcut>>(results.value(QStringLiteral("shortcuts")));
+        const bool ours = std::any_of(shortcuts.begin(), shortcuts.end(),
+                                      [](const Shortcut& s) { return s.id == ShortcutId; });
+        if (ours) {
+            Q_EMIT bound();
+        } else {
+            qCWarning(lcPortal) << "the portal bound no shortcut of ours";
+            Q_EMIT failed();
+        }
     } else {
         // 1: the user declined in the desktop's dialog; 2: another failure.
         qCWarning(lcPortal) << "the shortcut was not bound:" << response;

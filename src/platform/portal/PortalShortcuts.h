@@ -20,13 +20,16 @@ public:
     static inline const QString Path = QStringLiteral("/org/freedesktop/portal/desktop");
     static inline const QString Interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
     static inline const QString ShortcutId = QStringLiteral("popup");
+    // The name of the menu entry (nurevo.desktop), which the portal knows the program by.
+    static inline const QString AppId = QStringLiteral("nurevo");
 
-    /** nullptr when the session bus has no desktop portal. */
+    /** nullptr when the session bus has no desktop portal, running or to be started. */
     static std::unique_ptr<PortalShortcuts> open(const QDBusConnection& bus, QObject* parent = nullptr);
 
     /** Binds the shortcut, asking for `trigger` in the shortcuts
      *  portal's shortcut form ("CTRL+ALT+v"); an empty trigger lets the user
-     *  choose. `bound` or `failed` follows. */
+     *  choose. `bound` follows once the portal lists our shortcut as bound;
+     *  `failed` when it refuses, or answers without it. */
     void bind(const QString& description, const QString& trigger);
     /** Ends the session: the shortcut is no longer ours. */
     void unbind();
