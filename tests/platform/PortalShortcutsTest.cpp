@@ -178,7 +178,27 @@ protected:
     }
 
     QDBusConnection bus(const QString& name) { return QDBusConnection::connectToBus(m_address, name); }
-    virtual QStringList busArgs() { return {QStringLiteral("--session")}; }
+    // A bus of the test's own that starts no service: what the machine has
+    // installed (a real portal) stays out of it.
+    virtual QStringList busArgs() { return busConfig(QString()); }
+
+    QStringList busConfig(const QString& services)
+    {
+        QFile config(m_busDir.path() + QStringLiteral("/bus.conf"));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                     "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
+                     "<listen>unix:tmpdir=" + QFile::encodeName(m_busDir.path()) + "</listen>");
+        if (!services.isEmpty()) {
+            config.write("<servicedir>" + QFile::encodeName(services) + "</servicedir>");
+        }
+        config.write("<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        return {QStringLiteral("--config-file=") + config.fileName()};
+    }
+
+    QTemporaryDir m_busDir;
 
     QProcess m_daemon;
     QString m_address;
@@ -207,15 +227,19 @@ TEST_F(PortalShortcutsTest, BindsThePreferredKeyAndReportsItsPresses)
     EXPECT_EQ(activated.count(), 1);
 }
 
-TEST_F(PortalShortcutsTest, APortalWithoutTheInterfaceFails)
+// A portal without the interface (sway's, GNOME's) has no shortcuts to give:
+// said as such, and no failure of a bind to tell the user of.
+TEST_F(PortalShortcutsTest, APortalWithoutTheInterfaceIsUnsupported)
 {
     QDBusConnection desktop = bus(QStringLiteral("portal"));
     ASSERT_TRUE(desktop.registerService(PortalShortcuts::Service));
     auto shortcuts = PortalShortcuts::open(bus(QStringLiteral("client")));
     ASSERT_TRUE(shortcuts);
     QSignalSpy failed(shortcuts.get(), &PortalShortcuts::failed);
+    QSignalSpy unsupported(shortcuts.get(), &PortalShortcuts::unsupported);
     shortcuts->bind(QStringLiteral("Nurevo"), QStringLiteral("CTRL+ALT+v"));
-    EXPECT_TRUE(failed.wait(5000));
+    EXPECT_TRUE(unsupported.wait(5000));
+    EXPECT_EQ(failed.count(), 0);
 }
 
 TEST_F(PortalShortcutsTest, NoPortalOnTheBusGivesNone)
@@ -243,26 +267,16 @@ TEST_F(PortalShortcutsTest, ASuccessThatListsNoShortcutOfOursFails)
 class ActivatablePortalTest : public PortalShortcutsTest
 {
 protected:
-    QTemporaryDir m_dir;
     QStringList busArgs() override
     {
-        const QString services = m_dir.path() + QStringLiteral("/services");
+        const QString services = m_busDir.path() + QStringLiteral("/services");
         QDir().mkpath(services);
         QFile service(services + QStringLiteral("/portal.service"));
         EXPECT_TRUE(service.open(QIODevice::WriteOnly));
         // A portal that fails to start: what matters is that it is asked for.
         service.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/false\n");
         service.close();
-        QFile config(m_dir.path() + QStringLiteral("/bus.conf"));
-        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                     "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
-                     "<listen>unix:tmpdir=" + QFile::encodeName(m_dir.path()) + "</listen><servicedir>" +
-                     QFile::encodeName(services) + "</servicedir><policy context=\"default\">"
-                     "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                     "<allow own=\"*\"/></policy></busconfig>\n");
-        config.close();
-        return {QStringLiteral("--config-file=") + config.fileName()};
+        return busConfig(services);
     }
 };
 

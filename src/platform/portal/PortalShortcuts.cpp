@@ -74,15 +74,6 @@ std::unique_ptr<PortalShortcuts> PortalShortcuts::open(const QDBusConnection& bu
     // Nothing more is asked here, so nothing waits for the portal: one that
     // lacks the interface refuses CreateSession, and `failed` says so.
     std::unique_ptr<PortalShortcuts> p(new PortalShortcuts(bus, parent));
-    // A portal that knows the host registry names a program started by hand
-    // by the app id it gives, before any other call; an older one names it
-    // from the scope the desktop started it in (app-nurevo-….scope from the
-    // menu entry) and answers this call with an error, which changes nothing.
-    QDBusMessage registerCall =
-        QDBusMessage::createMethodCall(Service, Path, QStringLiteral("org.freedesktop.host.portal.Registry"),
-                                       QStringLiteral("Register"));
-    registerCall << AppId << QVariantMap();
-    p->m_bus.asyncCall(registerCall);
     if (!p->m_bus.connect(Service, Path, Interface, QStringLiteral("Activated"), p.get(),
                           SLOT(onActivated(QDBusMessage)))) {
         qCWarning(lcPortal) << "cannot listen to the portal's shortcuts";
@@ -109,6 +100,15 @@ void PortalShortcuts::callPortal(const QDBusMessage& call)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         if (w->isError()) {
+            const QDBusError::ErrorType type = w->error().type();
+            if (type == QDBusError::UnknownInterface || type == QDBusError::UnknownMethod ||
+                type == QDBusError::UnknownObject) {
+                // A portal without global shortcuts (wlroots', GNOME's): the
+                // desktop binds keys in its own settings, as for no portal at all.
+                qCInfo(lcPortal) << "the desktop's portal has no global shortcuts: bind `nurevo --popup` to a key";
+                Q_EMIT unsupported();
+                return;
+            }
             qCWarning(lcPortal) << qUtf8Printable(method) << "failed:" << w->error().message();
             Q_EMIT failed();
         }

@@ -20,8 +20,6 @@ public:
     static inline const QString Path = QStringLiteral("/org/freedesktop/portal/desktop");
     static inline const QString Interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
     static inline const QString ShortcutId = QStringLiteral("popup");
-    // The name of the menu entry (nurevo.desktop), which the portal knows the program by.
-    static inline const QString AppId = QStringLiteral("nurevo");
 
     /** nullptr when the session bus has no desktop portal, running or to be started. */
     static std::unique_ptr<PortalShortcuts> open(const QDBusConnection& bus, QObject* parent = nullptr);
@@ -38,6 +36,8 @@ Q_SIGNALS:
     void activated();
     void bound();
     void failed();
+    /** The portal offers no global shortcuts at all. */
+    void unsupported();
 
 private Q_SLOTS:
     void sessionResponse(uint response, const QVariantMap& results);
@@ -49,7 +49,8 @@ private:
     /** A new handle token, with `slot` subscribed to the request object a call
      *  with it will answer on, before the call is made. */
     QString expectResponse(const char* slot);
-    /** Makes a portal call; `failed` follows when the portal refuses it. */
+    /** Makes a portal call; `failed` follows when the portal refuses it,
+     *  `unsupported` when it lacks the interface. */
     void callPortal(const QDBusMessage& call);
     void bindNow();
 
