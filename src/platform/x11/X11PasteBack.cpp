@@ -131,10 +131,17 @@ struct X11PasteBack::Impl : x11keys::Display
         }
     }
 
-    void follow(xcb_window_t w, bool on)
+    // Asks for (or drops) the window's destruction notice; waits for the
+    // server's answer, so that the notice is asked for before anything else
+    // can happen to the window, and false when it is gone already.
+    bool follow(xcb_window_t w, bool on)
     {
         const uint32_t mask = on ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0;
-        xcb_change_window_attributes(conn, w, XCB_CW_EVENT_MASK, &mask);
+        xcb_generic_error_t* error =
+            xcb_request_check(conn, xcb_change_window_attributes_checked(conn, w, XCB_CW_EVENT_MASK, &mask));
+        const bool ok = error == nullptr;
+        std::free(error);
+        return ok;
     }
 
     // Whether the remembered window is still the one the user came from.
@@ -226,11 +233,7 @@ void X11PasteBack::remember()
     d->target = w;
     d->targetPid = pid;
     d->targetClass = w ? d->classOf(w) : QByteArray();
-    d->targetGone = false;
-    if (w) {
-        d->follow(w, true);
-    }
-    xcb_flush(d->conn);
+    d->targetGone = w && !d->follow(w, true);
 }
 
 bool X11PasteBack::rememberedIsTerminal()
