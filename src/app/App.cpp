@@ -9,6 +9,7 @@
 #include "app/Models.h"
 #include "app/KeyboardAccess.h"
 #include "core/Text.h"
+#include "files/ExtraFile.h"
 #include "history/HistoryOps.h"
 #include "history/HistoryWindow.h"
 #include "palette/EntryEditor.h"
@@ -17,6 +18,7 @@
 #include "palette/PaletteControls.h"
 #include "platform/Clipboard.h"
 #include "platform/DesktopKeyboard.h"
+#include "platform/MessageBoxes.h"
 #include "platform/NestingGuard.h"
 #include "widgets/TopMost.h"
 #include "platform/Tray.h"
@@ -162,7 +164,11 @@ void App::buildExits()
 
 void App::buildKeyboard()
 {
-    m_keyboard = new KeyboardAccess(*this, createGlobalHotkey(), createPasteBack());
+    QString refused;
+    const ExtraSettings settings = extrafile::load(extrafile::FileName, &refused);
+    const KeyboardAccess::Services services{*m_main, m_session.state, m_session.boxes, m_session.guard,
+                                            [this] { showMainOnTop(); }};
+    m_keyboard = new KeyboardAccess(services, settings, refused, createGlobalHotkey(), createPasteBack(), this);
 }
 
 void App::buildTrayMenu()
@@ -175,7 +181,12 @@ void App::buildTrayMenu()
         connect(a, &QAction::triggered, this, [action] { action(); });
     };
     auto separator = [this](const char* name) { m_mnuTray->addSeparator()->setObjectName(QString::fromLatin1(name)); };
-    entry("mnuOPEN", QStringLiteral("開く  （&Q)"), [this] { m_main->show(); });
+    entry("mnuOPEN", QStringLiteral("開く  （&Q)"), [this] {
+        if (m_keyboard) {
+            m_keyboard->shownOtherwise();
+        }
+        m_main->show();
+    });
     entry("mnuITIRAN", QStringLiteral("過去の履歴を表示(&R)"), [this] { m_historyOps->ToggleHistory(); });
     separator("mnuLINE3");
     entry("mnuEND", QStringLiteral("常駐解除 (&Z)"), [this] { m_exits->SaveAllAndEnd(Exits::Origin::User); });
@@ -233,9 +244,38 @@ void App::StartUp()
     // Its connections to the desktop (the hotkey, paste-back) open once the icon is there.
     buildKeyboard();
     m_keyboard->grabHotkey();
+    if (!s.tray.available()) {
+        // A panel started in the same login may come up a moment later.
+        QTimer::singleShot(NoTrayGraceMs, this, [this] {
+            if (!m_session.tray.available()) {
+                // No icon anywhere: a hidden window would leave no sign of the program.
+                trayLeftPressed();
+                m_session.boxes.notify(noTrayMessage(), 64);
+            }
+        });
+    }
+}
+
+QString App::noTrayMessage()
+{
+    return QStringLiteral("このデスクトップにはタスクトレイ（通知領域）がないため、Nurevo のアイコンを表示できません。"
+                          "ウインドウを隠した後は、次の方法で呼び出せます。") +
+        QStringLiteral("\r\n\r\n") +
+        QStringLiteral("・ホットキー、またはデスクトップの設定で「nurevo-session --popup」を割り当てたキー") +
+        QStringLiteral("\r\n") +
+        QStringLiteral("・GNOME では拡張機能「AppIndicator and KStatusNotifierItem Support」を入れると、"
+                       "アイコンがトップバーに表示されます");
 }
 
 void App::trayLeftPressed()
+{
+    if (m_keyboard) {
+        m_keyboard->shownOtherwise();
+    }
+    showMainOnTop();
+}
+
+void App::showMainOnTop()
 {
     SetTopMost(m_main, Settings::checked(m_session.settings.W_temae_CHK) ? 1 : 0);
     m_main->show();

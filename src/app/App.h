@@ -32,6 +32,8 @@ public:
     static constexpr const char* Version = NUREVO_VERSION;
     // How much of the Now and Ago texts their labels lay out.
     static constexpr int LabelPrefix = 200;
+    // How long a start without a tray waits for one before it shows its window.
+    static constexpr int NoTrayGraceMs = 2000;
 
     explicit App(const Platform& platform, QObject* parent = nullptr);
     ~App() override;
@@ -63,10 +65,14 @@ public:
     /** The tray menu at `pos`, as a modal pop-up. */
     void popupTrayMenu(const QPoint& pos) override;
 
+    /** What a start on a desktop without a tray says once. */
+    static QString noTrayMessage();
+
     /** Shows the main window as the second start of the same folder asks. */
     void raiseMainWindow();
 
 private:
+    void showMainOnTop();
     void buildPalette();
     void buildHistory();
     void buildDateStamp();

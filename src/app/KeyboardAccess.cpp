@@ -1,7 +1,6 @@
 #include "app/KeyboardAccess.h"
 
-#include "app/App.h"
-#include "app/Session.h"
+#include "core/AppState.h"
 #include "files/ExtraFile.h"
 #include "palette/MainWindow.h"
 #include "palette/PaletteKeyboard.h"
@@ -38,12 +37,33 @@ QKeySequence keyOf(const QString& text)
     return key;
 }
 
+// What a key that cannot be a hotkey is told with.
+QString refusedMessage(const QString& key, bool fromFile)
+{
+    QString text = fromFile ? QStringLiteral("拡張設定ファイル（") + extrafile::FileName + QStringLiteral("）のホットキー「") +
+                                  key + QStringLiteral("」は使えないため、") + ExtraSettings::defaultHotKey() +
+                                  QStringLiteral(" を使います。")
+                            : QStringLiteral("このキー（") + key + QStringLiteral("）はホットキーにできません。");
+    return text + QStringLiteral("\r\n") +
+        QStringLiteral("文字を入力するキーは他のプログラムで入力できなくなるため、Ctrl、Alt、Super のいずれかと"
+                       "組み合わせたキーか、ファンクションキー（F1～F12 など）を選んでください。");
+}
+
 QString takenMessage(const QKeySequence& key)
 {
     return QStringLiteral("ホットキー（") + key.toString(QKeySequence::NativeText) +
         // Broken by hand between phrases: a wrap of its own would break inside a word.
         QStringLiteral("）は他のプログラムが使用しているため、\r\n登録できませんでした。\r\n") +
         QStringLiteral("タスクトレイのメニューの「拡張設定」で\r\n別のキーを選んでください。");
+}
+
+// A desktop that binds keys itself (the portal) did not bind ours.
+QString notBoundMessage(const QKeySequence& key)
+{
+    return QStringLiteral("ホットキー（") + key.toString(QKeySequence::NativeText) +
+        QStringLiteral("）をデスクトップに登録できませんでした。\r\n") +
+        QStringLiteral("デスクトップの設定で、お好みのキーに\r\nコマンド「nurevo-session --popup」を割り当ててください\r\n"
+                       "（Plasma では「システム設定」→「ショートカット」→\r\n「新規追加」→「コマンドまたはスクリプト」）。");
 }
 
 PasteBack::Key pasteKeyOf(ExtraSettings::PasteKey key)
@@ -61,31 +81,60 @@ PasteBack::Key pasteKeyOf(ExtraSettings::PasteKey key)
 
 } // namespace
 
-KeyboardAccess::KeyboardAccess(App& app, std::unique_ptr<GlobalHotkey> hotkey, std::unique_ptr<PasteBack> paste)
-    : QObject(&app)
-    , m_app(app)
+KeyboardAccess::KeyboardAccess(const Services& services, const ExtraSettings& settings, const QString& refusedHotKey,
+                               std::unique_ptr<GlobalHotkey> hotkey, std::unique_ptr<PasteBack> paste, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
     , m_hotkey(std::move(hotkey))
     , m_paste(std::move(paste))
+    , m_settings(settings)
+    , m_refusedHotKey(refusedHotKey)
 {
     setObjectName(QStringLiteral("KeyboardAccess"));
-    m_settings = extrafile::load(extrafile::FileName);
-    MainWindow* main = app.F_main();
-    m_keys = new PaletteKeyboard(*main, this);
-    main->installEventFilter(this);
+    MainWindow& main = m_services.main;
+    m_keys = new PaletteKeyboard(main, this);
+    m_keys->setActive(false);
+    main.installEventFilter(this);
     connect(m_hotkey.get(), &GlobalHotkey::activated, this, &KeyboardAccess::popup);
+    connect(m_hotkey.get(), &GlobalHotkey::failed, this, [this] {
+        // Said once a run, in the box that says a key is taken.
+        if (!m_toldNotBound) {
+            m_toldNotBound = true;
+            m_services.boxes.notify(notBoundMessage(keyOf(m_settings.hotKey)), 48);
+        }
+    });
     connect(m_keys, &PaletteKeyboard::snippetChosen, this, [this](int button) {
-        const AppState& st = m_app.session().state;
+        const PaletteState& st = m_services.palette;
         if (m_fromHotkey && m_settings.pasteBack) {
             m_pastePending = true;
-            m_pasteText = st.ButtonText[AppState::buttonIndex(button, st.SetNo)];
+            m_pasteText = st.ButtonText[PaletteState::buttonIndex(button, st.SetNo)];
+        }
+    });
+    connect(m_paste.get(), &PasteBack::done, this, [](bool pasted) {
+        if (!pasted) {
+            qCInfo(lcKeyboard) << "nothing was pasted; the chosen text is on the clipboard";
         }
     });
 }
 
 KeyboardAccess::~KeyboardAccess() = default;
 
+void KeyboardAccess::setFromHotkey(bool on)
+{
+    m_fromHotkey = on;
+    m_keys->setActive(on);
+    if (!on) {
+        m_pastePending = false;
+        m_pasteText.clear();
+    }
+}
+
 void KeyboardAccess::grabHotkey()
 {
+    if (!m_refusedHotKey.isEmpty()) {
+        m_services.boxes.notify(refusedMessage(m_refusedHotKey, true), 48);
+        m_refusedHotKey.clear();
+    }
     const QKeySequence key = keyOf(m_settings.hotKey);
     switch (m_hotkey->setKey(key)) {
     case GlobalHotkey::Result::Ok:
@@ -93,7 +142,7 @@ void KeyboardAccess::grabHotkey()
     case GlobalHotkey::Result::Taken:
         // Said once, in a box that waits for nobody: the program goes on
         // without its key and keeps recording the clipboard meanwhile.
-        m_app.session().boxes.notify(takenMessage(key), 48);
+        m_services.boxes.notify(takenMessage(key), 48);
         break;
     case GlobalHotkey::Result::Unavailable:
         m_canGrab = false;
@@ -105,9 +154,31 @@ void KeyboardAccess::grabHotkey()
     }
 }
 
+QRect KeyboardAccess::placeAt(const QPoint& pointer, const QSize& client, const QMargins& frame, const QRect& area)
+{
+    const QSize outer = client.grownBy(frame);
+    // The pointer over the snippet buttons' left part.
+    int left = pointer.x() - client.width() / 8 - frame.left();
+    int top = pointer.y() - client.height() / 3 - frame.top();
+    left = qBound(area.left(), left, qMax(area.left(), area.right() + 1 - outer.width()));
+    top = qBound(area.top(), top, qMax(area.top(), area.bottom() + 1 - outer.height()));
+    return QRect(QPoint(left + frame.left(), top + frame.top()), client);
+}
+
+void KeyboardAccess::noteFrame()
+{
+    const QRect inner = m_services.main.geometry();
+    const QRect outer = m_services.main.frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    if (!frame.isNull()) {
+        m_frame = frame;
+    }
+}
+
 void KeyboardAccess::placeAtPointer()
 {
-    MainWindow* main = m_app.F_main();
+    MainWindow& main = m_services.main;
     const QPoint pointer = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen) {
@@ -116,44 +187,47 @@ void KeyboardAccess::placeAtPointer()
     if (!screen) {
         return;
     }
-    // The frame is known once the window has been shown; before that, the target's.
-    QPoint clientOffset = main->geometry().topLeft() - main->frameGeometry().topLeft();
-    QSize outer = main->frameGeometry().size();
-    if (outer == main->size()) {
+    // The frame is known while the window shows, and kept from then on (a
+    // hidden window forgets it); before it ever showed, the usual one.
+    noteFrame();
+    QMargins frame = m_frame;
+    if (frame.isNull()) {
         const int side = twips::toPx(twips::FrameWidth) / 2;
-        clientOffset = QPoint(side, twips::toPx(twips::FrameHeight) - side);
-        outer += QSize(twips::toPx(twips::FrameWidth), twips::toPx(twips::FrameHeight));
+        frame = QMargins(side, twips::toPx(twips::FrameHeight) - side, twips::toPx(twips::FrameWidth) - side, side);
     }
-    const QRect area = screen->availableGeometry();
-    // The pointer over the snippet buttons' left part, the whole window on the screen.
-    int x = pointer.x() - main->width() / 8 - clientOffset.x();
-    int y = pointer.y() - main->height() / 3 - clientOffset.y();
-    x = qBound(area.left(), x, qMax(area.left(), area.right() + 1 - outer.width()));
-    y = qBound(area.top(), y, qMax(area.top(), area.bottom() + 1 - outer.height()));
-    main->move(x, y);
+    // The client area is placed, not the frame: a window manager that has not
+    // framed the window yet would put the client where the frame was meant to go.
+    main.setGeometry(placeAt(pointer, main.size(), frame, screen->availableGeometry()));
 }
 
 void KeyboardAccess::popup()
 {
-    MainWindow* main = m_app.F_main();
-    if (!main->isVisible()) {
+    MainWindow& main = m_services.main;
+    // A second press while the palette has the focus keeps the window noted
+    // before; otherwise the window the user is in now is the one to go back to.
+    if (!(m_fromHotkey && main.isVisible() && main.isActiveWindow())) {
         m_paste->remember();
     }
     placeAtPointer();
-    m_app.trayLeftPressed();
+    m_services.raiseMain();
     // Until the mouse moves over a control, the strip tells the keys.
-    main->setStripText(palettekeys::hint());
-    m_fromHotkey = true;
+    m_services.main.setStripText(palettekeys::hint());
+    setFromHotkey(true);
+}
+
+void KeyboardAccess::shownOtherwise()
+{
+    setFromHotkey(false);
 }
 
 bool KeyboardAccess::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_app.F_main() && event->type() == QEvent::Hide) {
-        m_fromHotkey = false;
-        if (m_pastePending) {
-            m_pastePending = false;
-            const QString text = m_pasteText;
-            m_pasteText.clear();
+    if (watched == &m_services.main && event->type() == QEvent::Hide) {
+        noteFrame();
+        const bool pending = m_pastePending;
+        const QString text = m_pasteText;
+        setFromHotkey(false);
+        if (pending) {
             // After the hide has reached the window manager.
             QTimer::singleShot(0, this, [this, text] { m_paste->pasteBack(pasteKeyOf(m_settings.pasteKey), text); });
         }
@@ -163,8 +237,13 @@ bool KeyboardAccess::eventFilter(QObject* watched, QEvent* event)
 
 bool KeyboardAccess::apply(const ExtraSettings& edited)
 {
-    MessageBoxes& boxes = m_app.session().boxes;
+    MessageBoxes& boxes = m_services.boxes;
     if (edited.hotKey != m_settings.hotKey) {
+        if (!ExtraSettings::canBeHotKey(edited.hotKey)) {
+            const QKeySequence typed = QKeySequence::fromString(edited.hotKey, QKeySequence::PortableText);
+            boxes.show(refusedMessage(typed.toString(QKeySequence::NativeText), false), 48);
+            return false;
+        }
         const QKeySequence key = edited.hotKey.isEmpty() ? QKeySequence() : QKeySequence::fromString(edited.hotKey, QKeySequence::PortableText);
         const GlobalHotkey::Result result = m_hotkey->setKey(key);
         if (result == GlobalHotkey::Result::Taken || result == GlobalHotkey::Result::Invalid) {
@@ -191,10 +270,10 @@ bool KeyboardAccess::apply(const ExtraSettings& edited)
 void KeyboardAccess::showExtraSettings()
 {
     if (!m_dialog) {
-        m_dialog = new ExtraSettingsDialog([this](const ExtraSettings& s) { return apply(s); }, m_app.F_main());
+        m_dialog = new ExtraSettingsDialog([this](const ExtraSettings& s) { return apply(s); }, &m_services.main);
         m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_dialog->load(m_settings, m_canGrab, m_paste->canType());
-    NestingGuard::Scope scope(m_app.session().guard);
+    NestingGuard::Scope scope(m_services.guard);
     m_dialog->exec();
 }

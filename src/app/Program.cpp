@@ -31,6 +31,8 @@ int runProgram(QApplication& application)
     // The icon lives in the static library's resources.
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("Nurevo"));
+    // The menu entry's name: the desktop (its portal, its window rules) knows the program by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("nurevo"));
     QApplication::setApplicationVersion(QString::fromLatin1(App::Version));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/nurevo.svg")));

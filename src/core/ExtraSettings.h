@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 
 // The options of the keyboard palette, kept apart from the settings of the
@@ -9,6 +10,30 @@ struct ExtraSettings
     enum class PasteKey { Auto, CtrlV, ShiftInsert };
 
     static QString defaultHotKey() { return QStringLiteral("Ctrl+Alt+V"); }
+
+    /** Whether `hotKey` (portable text; empty for none) may be a hotkey: one
+     *  key with Ctrl, Alt or Super (Shift alone does not count), or a function
+     *  key. A key that types in other programs would be taken from all of them. */
+    static bool canBeHotKey(const QString& hotKey)
+    {
+        if (hotKey.isEmpty()) {
+            return true;
+        }
+        const QKeySequence seq = QKeySequence::fromString(hotKey, QKeySequence::PortableText);
+        if (seq.count() != 1) {
+            return false;
+        }
+        const QKeyCombination key = seq[0];
+        const Qt::Key k = key.key();
+        if (k == Qt::Key_unknown || k == 0 || k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt ||
+            k == Qt::Key_Meta || k == Qt::Key_AltGr || k == Qt::Key_Super_L || k == Qt::Key_Super_R) {
+            return false;
+        }
+        if (key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            return true;
+        }
+        return k >= Qt::Key_F1 && k <= Qt::Key_F35;
+    }
 
     // The hotkey in QKeySequence's portable text; empty for none.
     QString hotKey = defaultHotKey();

@@ -34,7 +34,7 @@ QString format(const ExtraSettings& s)
     return out;
 }
 
-ExtraSettings parse(const QString& text)
+ExtraSettings parse(const QString& text, QString* refusedHotKey)
 {
     ExtraSettings s;
     for (QStringView line : textfile::lineViews(text)) {
@@ -45,7 +45,11 @@ ExtraSettings parse(const QString& text)
         const QStringView name = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed().toString();
         if (name == QLatin1String("HotKey")) {
-            s.hotKey = value;
+            if (ExtraSettings::canBeHotKey(value)) {
+                s.hotKey = value;
+            } else if (refusedHotKey) {
+                *refusedHotKey = value;
+            }
         } else if (name == QLatin1String("PasteBack")) {
             if (value == QLatin1String("0") || value == QLatin1String("1")) {
                 s.pasteBack = value == QLatin1String("1");
@@ -62,13 +66,13 @@ ExtraSettings parse(const QString& text)
     return s;
 }
 
-ExtraSettings load(const QString& path)
+ExtraSettings load(const QString& path, QString* refusedHotKey)
 {
     QByteArray bytes;
     if (safefile::readAll(path, &bytes) != safefile::Read::Ok) {
         return ExtraSettings();
     }
-    return parse(textcodec::decode(bytes));
+    return parse(textcodec::decode(bytes), refusedHotKey);
 }
 
 bool save(const QString& path, const ExtraSettings& settings, QString* error)

@@ -13,10 +13,12 @@ namespace extrafile {
 inline const QString FileName = QStringLiteral("nurevo_EXTRA.ini");
 
 QString format(const ExtraSettings& settings);
-ExtraSettings parse(const QString& text);
+/** A hotkey no hotkey may be (see `ExtraSettings::canBeHotKey`) is not taken:
+ *  the default stays, and `refusedHotKey` names the key the file held. */
+ExtraSettings parse(const QString& text, QString* refusedHotKey = nullptr);
 
 /** The settings in `path`; the defaults when it is missing or cannot be read. */
-ExtraSettings load(const QString& path);
+ExtraSettings load(const QString& path, QString* refusedHotKey = nullptr);
 /** Replaces the file atomically; false and the reason when it cannot. */
 bool save(const QString& path, const ExtraSettings& settings, QString* error);
 

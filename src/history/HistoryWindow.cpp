@@ -323,8 +323,14 @@ void HistoryWindow::keepSelectionShown()
         list.setSelected(next);
         m_ops.updateStatus();
     }
-    // Nothing found: no command may act on an entry the user cannot see.
-    const bool any = !m_model->searching() || rows > 0;
+    // Hits shown and none selected (a query with none, then one less
+    // character): the first hit, so that Enter never edits a hidden entry.
+    if (m_model->searching() && rows > 0 && list.selected() < 0) {
+        list.setSelected(m_model->realRow(0));
+        m_ops.updateStatus();
+    }
+    // No entry shown and selected: no command may act on one the user cannot see.
+    const bool any = !m_model->searching() || (list.selected() >= 0 && m_model->shownRow(list.selected()) >= 0);
     Command2->setEnabled(any);
     Command3->setEnabled(any);
     for (const char* name : {"mnuDEL", "mnuALL_Del", "mnuEDIT", "mnuTOUROKU"}) {

@@ -48,7 +48,7 @@ void PaletteKeyboard::choose(const palettekeys::Choice& choice)
 
 bool PaletteKeyboard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
+    if (!m_active || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
         return QObject::eventFilter(watched, event);
     }
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -16,6 +16,10 @@ class PaletteKeyboard : public QObject
 public:
     explicit PaletteKeyboard(MainWindow& window, QObject* parent = nullptr);
 
+    /** Off, the keys reach the window's controls as any other window's do. */
+    void setActive(bool active) { m_active = active; }
+    bool isActive() const { return m_active; }
+
     /** Runs a choice as its key does. */
     void choose(const palettekeys::Choice& choice);
 
@@ -28,4 +32,5 @@ protected:
 
 private:
     MainWindow& m_window;
+    bool m_active = true;
 };

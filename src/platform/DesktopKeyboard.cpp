@@ -61,6 +61,7 @@ public:
         , m_portal(std::move(portal))
     {
         connect(m_portal.get(), &PortalShortcuts::activated, this, &GlobalHotkey::activated);
+        connect(m_portal.get(), &PortalShortcuts::failed, this, &GlobalHotkey::failed);
     }
 
     Result setKey(const QKeySequence& key) override

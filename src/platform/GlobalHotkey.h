@@ -23,6 +23,9 @@ public:
 Q_SIGNALS:
     /** The key was pressed. */
     void activated();
+    /** A key `setKey` took in hand (a desktop that answers later) was not
+     *  bound after all: the program has no hotkey. */
+    void failed();
 };
 
 // A desktop with no way to grab keys.

@@ -56,7 +56,19 @@ QString SingleInstance::socketFolder()
     }
     const QString own = QDir::tempPath() + QStringLiteral("/nurevo-") + QString::number(::geteuid());
     ::mkdir(QFile::encodeName(own).constData(), 0700);
-    return isPrivateFolder(own) ? own : QString();
+    if (isPrivateFolder(own)) {
+        return own;
+    }
+    // Someone else made that name first (a folder, a link): the user's cache
+    // folder is out of other users' reach, and every start of ours finds the
+    // same one there.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir().mkpath(cache)) {
+        return QString();
+    }
+    const QString inCache = cache + QStringLiteral("/nurevo");
+    ::mkdir(QFile::encodeName(inCache).constData(), 0700);
+    return isPrivateFolder(inCache) ? inCache : QString();
 }
 
 bool SingleInstance::acquire()

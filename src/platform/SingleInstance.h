@@ -36,8 +36,8 @@ public:
     /** The socket's name for a data folder, the same for every start on it. */
     static QString keyFor(const QString& dataFolder);
     /** The folder for the wake-up socket: the user's runtime folder, or one of our own
-     *  in the temporary folder; empty when no such folder is ours alone (another user
-     *  made it), and then no socket is used. */
+     *  in the temporary folder, or, when another user has taken that name, one in the
+     *  user's cache folder; empty when none is ours alone, and then no socket is used. */
     static QString socketFolder();
 
 Q_SIGNALS:

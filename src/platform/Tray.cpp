@@ -84,6 +84,13 @@ void QtTray::setMenu(QMenu* menu)
     }
 }
 
+bool QtTray::available() const
+{
+    // Qt asks the same tray it uses: the StatusNotifier watcher with a host,
+    // else the X11 tray's selection owner.
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void QtTray::add(const QString& tip)
 {
     m_tip = tip;

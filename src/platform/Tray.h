@@ -25,6 +25,9 @@ public:
     /** The tray menu, for a tray whose host draws the menu itself; the icon
      *  still reports a right press for a host that asks the program for it. */
     virtual void setMenu(QMenu* menu) { Q_UNUSED(menu) }
+    /** Whether the desktop shows tray icons at all (an X11 tray or a
+     *  StatusNotifier host); without, the icon is nowhere to be seen. */
+    virtual bool available() const { return true; }
 
 Q_SIGNALS:
     /** Left button pressed over the icon. */
@@ -47,6 +50,7 @@ public:
     void setTip(const QString& tip) override;
     QString tip() const override { return m_tip; }
     void setMenu(QMenu* menu) override;
+    bool available() const override;
 
     /** The tool tip that shows `tip` as typed, line breaks included. */
     static QString toolTipFor(const QString& tip);

@@ -150,4 +150,41 @@ TEST_F(LoginStartTest, AnEntryMadeElsewhereShowsAsOnAndStaysOnOk)
     EXPECT_TRUE(f.readAll().contains("Exec=nurevo-session --popup")) << "an unchanged box rewrites nothing";
 }
 
+TEST_F(ExtraSettingsTest, OkWithABareLetterIsRefusedAndTheKeyInUseStays)
+{
+    ASSERT_TRUE(fakes.boxes.notified.empty());
+    fakes.boxes.answers.push_back(1);
+    bool stillOpen = false;
+    openFromTheTray([&](ExtraSettingsDialog& d) {
+        d.HotKey_EDIT->setKeySequence(QKeySequence(Qt::Key_A));
+        d.b_OK->click();
+        stillOpen = d.isVisible();
+        d.b_CANCEL->click();
+    });
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(fakes.boxes.shown.size(), 1u);
+    EXPECT_TRUE(fakes.boxes.shown[0].text.startsWith(QStringLiteral("このキー（A）はホットキーにできません。")));
+    EXPECT_EQ(app->keyboard().settings().hotKey, ExtraSettings::defaultHotKey());
+    EXPECT_FALSE(QFile::exists(extrafile::FileName));
+}
+
+// A file that names a bare letter: the default key, and word of it once.
+class ExtraFileHotkeyTest : public AppFixture
+{
+};
+
+TEST_F(ExtraFileHotkeyTest, ABareLetterInTheFileIsRefusedWithAMessage)
+{
+    QFile file(extrafile::FileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("HotKey=A\r\nPasteBack=1\r\n");
+    file.close();
+    app->StartUp();
+    EXPECT_EQ(app->keyboard().settings().hotKey, ExtraSettings::defaultHotKey());
+    EXPECT_TRUE(app->keyboard().settings().pasteBack);
+    ASSERT_EQ(fakes.boxes.notified.size(), 1u);
+    EXPECT_TRUE(fakes.boxes.notified[0].text.startsWith(
+        QStringLiteral("拡張設定ファイル（nurevo_EXTRA.ini）のホットキー「A」は使えないため、Ctrl+Alt+V を使います。")));
+}
+
 } // namespace

@@ -2,11 +2,13 @@
 
 #include "AppFixture.h"
 #include "Fakes.h"
+#include "app/KeyboardAccess.h"
 #include "palette/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,34 @@ TEST_F(StartUpTest, WatchRunsAfterStartUp)
     fakes.clipboard.copyFromOutside(QStringLiteral("B"));
     QCoreApplication::processEvents();
     EXPECT_EQ(s().history.items(), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+}
+
+// A desktop with no tray at all: the window shows and says once how to reach
+// it; a tray that comes up within the grace time keeps the usual hidden start.
+TEST_F(StartUpTest, WithoutATrayTheMainWindowShowsWithANotice)
+{
+    for (const bool trayComes : {false, true}) {
+        SCOPED_TRACE(trayComes);
+        TearDown();
+        SetUp();
+        fakes.tray.present = false;
+        fakes.boxes.notified.clear();
+        app->StartUp();
+        EXPECT_FALSE(app->F_main()->isVisible());
+        if (trayComes) {
+            fakes.tray.present = true;
+        }
+        QTest::qWait(App::NoTrayGraceMs + 200);
+        EXPECT_EQ(app->F_main()->isVisible(), !trayComes);
+        ASSERT_EQ(fakes.boxes.notified.size(), trayComes ? 0u : 1u);
+        if (!trayComes) {
+            EXPECT_EQ(fakes.boxes.notified[0].text, App::noTrayMessage());
+            EXPECT_TRUE(fakes.boxes.notified[0].text.contains(QStringLiteral("nurevo-session --popup")));
+            EXPECT_TRUE(fakes.boxes.notified[0].text.contains(QStringLiteral("AppIndicator")));
+            // The palette's keys stay the mouse user's: this is no hotkey palette.
+            EXPECT_FALSE(app->keyboard().fromHotkey());
+        }
+    }
 }
 
 } // namespace

@@ -8,7 +8,7 @@ import time
 import unittest
 
 import datafiles
-from desktop import BUILD, NUREVO, DesktopTest, centre, nodes, wait_for
+from desktop import BUILD, NUREVO, DesktopTest, centre, nodes, texts, wait_for
 
 PASTETARGET = os.path.abspath(os.path.join(BUILD, "pastetarget"))
 KEYGRAB = os.path.abspath(os.path.join(BUILD, "keygrab"))
@@ -69,11 +69,18 @@ class Hotkey(KeyboardTest):
         self.d.key("1")
         wait_for(lambda: self.d.paste() == "一組目の1番", what="snippet 1 on the clipboard")
         self.gone(n)
-        # Near the screen's corner the window stays whole on the screen.
-        window = self.hotkey(n, (1270, 1015), inside=False)
-        x, y, w, h = self.geometry(window)
-        self.assertLessEqual(x + w, 1280)
-        self.assertLessEqual(y + h, 1024)
+        # Near the screen's corners the whole window, frame and title bar included, stays on the screen.
+        for corner in ((2, 2), (1270, 1015)):
+            window = self.hotkey(n, corner, inside=False)
+            (x, y, w, h), (left, right, top, bottom) = self.d.geometry(window)
+            self.assertGreater(top, 0)
+            self.assertGreaterEqual(x - left, 0, corner)
+            self.assertGreaterEqual(y - top, 0, corner)
+            self.assertLessEqual(x + w + right, 1280, corner)
+            self.assertLessEqual(y + h + bottom, 1024, corner)
+            if corner == (2, 2):
+                self.d.key("Escape")
+                self.gone(n)
         self.d.key("F2", "3")
         wait_for(lambda: self.d.paste() == "二組目の3番", what="snippet 3 of set 2 on the clipboard")
         self.gone(n)
@@ -164,6 +171,29 @@ class Search(KeyboardTest):
         self.d.x(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1"])
         wait_for(lambda: self.d.paste() == "ＢＡＮＡＮＡジュース", what="the found entry on the clipboard")
         self.wait_title("ＢＡＮＡＮＡジュース")
+
+
+class NoTray(KeyboardTest):
+    """A desktop that shows no tray icons (GNOME without its AppIndicator extension)."""
+    tray = False
+    a11y = True
+
+    def test_the_window_shows_with_a_notice_and_a_tray_that_comes_later_takes_the_icon(self):
+        n = self.start_with()
+        wait_for(n.main_window, timeout=15, what="the main window of a start without a tray")
+        wait_for(lambda: any("タスクトレイ（通知領域）がない" in t for t in texts(self.d.a11y_dump())),
+                 timeout=15, what="the notice on how to reach the window")
+        self.assertTrue(self.d.a11y_press("push button", "OK"))
+        # The window hidden, the hotkey brings it back.
+        self.hotkey(n, inside=False)
+        self.d.key("Escape")
+        self.gone(n)
+        self.d._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                       "--width", "200", "--height", "24", "--SetDockType", "true"])
+        x, y = n.tray_icon()
+        self.d.click(x, y, 1)
+        wait_for(n.main_window, what="the main window from the late tray's icon")
+        self.assertTrue(n.alive())
 
 
 if __name__ == "__main__":

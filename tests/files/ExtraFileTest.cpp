@@ -59,4 +59,27 @@ TEST(ExtraFileTest, UnknownAndDamagedLinesKeepTheDefaults)
     EXPECT_EQ(s.pasteKey, ExtraSettings::PasteKey::Auto);
 }
 
+// Only a key no program types with may reach Nurevo from every program.
+TEST(ExtraFileTest, AKeyThatTypesIsNoHotkey)
+{
+    struct Case
+    {
+        const char* key;
+        bool ok;
+    } const cases[] = {
+        {"Ctrl+Alt+V", true}, {"Meta+F12", true}, {"Alt+1", true},   {"Ctrl+Shift+Space", true}, {"F9", true},
+        {"Shift+F5", true},   {"", true},         {"A", false},      {"Shift+A", false},         {"1", false},
+        {"Space", false},     {"Shift+Ins", false}, {"Return", false}, {"Ctrl+A, B", false},     {"Ctrl", false},
+        {"Nonsense+Q", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ExtraSettings::canBeHotKey(QString::fromLatin1(c.key)), c.ok);
+        QString refused;
+        const ExtraSettings s = extrafile::parse(QStringLiteral("HotKey=") + QString::fromLatin1(c.key), &refused);
+        EXPECT_EQ(s.hotKey, c.ok ? QString::fromLatin1(c.key) : ExtraSettings::defaultHotKey());
+        EXPECT_EQ(refused, c.ok ? QString() : QString::fromLatin1(c.key));
+    }
+}
+
 } // namespace

@@ -361,6 +361,39 @@ private Q_SLOTS:
         QCOMPARE(m_window->List1->y(), 420 / 15);
     }
 
+    void aTypoThenBackSpaceSelectsTheHitThatShowsAgain()
+    {
+        fill({QStringLiteral("クリップボードの文"), QStringLiteral("ひらがな"), QStringLiteral("かたかな")});
+        QStringList edited;
+        m_services.editor = [&edited](QString& text) {
+            edited << text;
+            text = QStringLiteral("上書き");
+            return true;
+        };
+        m_ops->ToggleHistory();
+        QLineEdit* field = m_window->txt_KENSAKU;
+        m_window->openSearch(QStringLiteral("かたかx"));
+        QCOMPARE(m_window->List1->model()->rowCount(), 0);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), QStringLiteral("かたか"));
+        QCOMPARE(m_window->List1->model()->rowCount(), 1);
+        QCOMPARE(session().history.selected(), 2);
+        QCOMPARE(m_window->Label1->text(), QStringLiteral("4文字：2番目選択"));
+        // Enter in the field edits the hit shown, never the hidden clipboard text.
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(edited, QStringList{QStringLiteral("かたかな")});
+        QCOMPARE(session().history.value(0), QStringLiteral("クリップボードの文"));
+
+        // Nothing shown and selected: the commands do nothing.
+        session().history.setSelected(-1);
+        m_window->List1->selectionModel()->clearSelection();
+        QTest::keyClicks(field, QStringLiteral("zz"));
+        QTest::keyClick(field, Qt::Key_Return);
+        m_window->Command2->click();
+        QCOMPARE(edited.size(), 1);
+        QCOMPARE(session().history.value(0), QStringLiteral("クリップボードの文"));
+    }
+
     void ctrlFOpensTheSearchAndHidingEndsIt()
     {
         fill({QStringLiteral("かたかな"), QStringLiteral("ひらがな")});

@@ -206,4 +206,28 @@ TEST_F(X11KeyboardTest, NoWindowToGoBackToPastesNothing)
     EXPECT_FALSE(done.at(0).at(0).toBool());
 }
 
+TEST_F(X11KeyboardTest, AWindowThatGotTheClosedOnesIdGetsNoPaste)
+{
+    auto paste = X11PasteBack::open();
+    ASSERT_TRUE(paste);
+    xcb_window_t id = 0;
+    {
+        KeyWindow closed;
+        id = closed.window;
+        paste->remember();
+    }
+    // The next client takes the closed one's place, and with it its ids.
+    KeyWindow next;
+    if (next.window != id) {
+        GTEST_SKIP() << "this server gave the new window another id";
+    }
+    QSignalSpy done(paste.get(), &X11PasteBack::done);
+    paste->pasteBack(X11PasteBack::Key::CtrlV);
+    ASSERT_TRUE(done.count() == 1 || done.wait(5000));
+    EXPECT_FALSE(done.at(0).at(0).toBool());
+    uint32_t got = 0;
+    uint16_t state = 0;
+    EXPECT_FALSE(next.keyPress(&got, &state));
+}
+
 } // namespace

@@ -87,6 +87,7 @@ class FakeTray : public Tray
     Q_OBJECT
 public:
     bool visible = false;
+    bool present = true; // whether the desktop has a tray at all
     int tipChanges = 0;
     QString currentTip;
 
@@ -102,6 +103,7 @@ public:
         currentTip = tip;
     }
     QString tip() const override { return currentTip; }
+    bool available() const override { return present; }
 };
 
 class FakeSound : public Sound

@@ -6,8 +6,11 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcPortal, "nurevo.portal")
 
@@ -56,8 +59,17 @@ PortalShortcuts::PortalShortcuts(const QDBusConnection& bus, QObject* parent)
 
 std::unique_ptr<PortalShortcuts> PortalShortcuts::open(const QDBusConnection& bus, QObject* parent)
 {
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(Service).value()) {
+    if (!bus.isConnected() || !bus.interface()) {
         return nullptr;
+    }
+    if (!bus.interface()->isServiceRegistered(Service).value()) {
+        // Not running yet, as at the start of a login: the bus starts it when it can.
+        const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+        if (!activatable.isValid() || !activatable.value().contains(Service)) {
+            return nullptr;
+        }
+        // Without waiting: the calls that follow queue behind its start.
+        bus.interface()->asyncCall(QStringLiteral("StartServiceByName"), Service, uint(0));
     }
     // Nothing more is asked here, so nothing waits for the portal: one that
     // lacks the interface refuses CreateSession, and `failed` says so.
@@ -88,6 +100,15 @@ void PortalShortcuts::callPortal(const QDBusMessage& call)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         if (w->isError()) {
+            const QDBusError::ErrorType type = w->error().type();
+            if (type == QDBusError::UnknownInterface || type == QDBusError::UnknownMethod ||
+                type == QDBusError::UnknownObject) {
+                // A portal without global shortcuts (wlroots', GNOME's): the
+                // desktop binds keys in its own settings, as for no portal at all.
+                qCInfo(lcPortal) << "the desktop's portal has no global shortcuts: bind `nurevo --popup` to a key";
+                Q_EMIT unsupported();
+                return;
+            }
             qCWarning(lcPortal) << qUtf8Printable(method) << "failed:" << w->error().message();
             Q_EMIT failed();
         }
@@ -138,10 +159,20 @@ void PortalShortcuts::bindNow()
     callPortal(call);
 }
 
-void PortalShortcuts::bindResponse(uint response, const QVariantMap&)
+void PortalShortcuts::bindResponse(uint response, const QVariantMap& results)
 {
     if (response == 0) {
-        Q_EMIT bound();
+        // A success that lists no shortcut of ours binds nothing (Plasma 5.27
+        // answers so for a program it cannot name).
+        const QList<Shortcut> shortcuts = qdbus_cast<QList<Shortcut>>(results.value(QStringLiteral("shortcuts")));
+        const bool ours = std::any_of(shortcuts.begin(), shortcuts.end(),
+                                      [](const Shortcut& s) { return s.id == ShortcutId; });
+        if (ours) {
+            Q_EMIT bound();
+        } else {
+            qCWarning(lcPortal) << "the portal bound no shortcut of ours";
+            Q_EMIT failed();
+        }
     } else {
         // 1: the user declined in the desktop's dialog; 2: another failure.
         qCWarning(lcPortal) << "the shortcut was not bound:" << response;

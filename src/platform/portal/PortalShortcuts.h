@@ -21,12 +21,13 @@ public:
     static inline const QString Interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
     static inline const QString ShortcutId = QStringLiteral("popup");
 
-    /** nullptr when the session bus has no desktop portal. */
+    /** nullptr when the session bus has no desktop portal, running or to be started. */
     static std::unique_ptr<PortalShortcuts> open(const QDBusConnection& bus, QObject* parent = nullptr);
 
     /** Binds the shortcut, asking for `trigger` in the shortcuts
      *  portal's shortcut form ("CTRL+ALT+v"); an empty trigger lets the user
-     *  choose. `bound` or `failed` follows. */
+     *  choose. `bound` follows once the portal lists our shortcut as bound;
+     *  `failed` when it refuses, or answers without it. */
     void bind(const QString& description, const QString& trigger);
     /** Ends the session: the shortcut is no longer ours. */
     void unbind();
@@ -35,6 +36,8 @@ Q_SIGNALS:
     void activated();
     void bound();
     void failed();
+    /** The portal offers no global shortcuts at all. */
+    void unsupported();
 
 private Q_SLOTS:
     void sessionResponse(uint response, const QVariantMap& results);
@@ -46,7 +49,8 @@ private:
     /** A new handle token, with `slot` subscribed to the request object a call
      *  with it will answer on, before the call is made. */
     QString expectResponse(const char* slot);
-    /** Makes a portal call; `failed` follows when the portal refuses it. */
+    /** Makes a portal call; `failed` follows when the portal refuses it,
+     *  `unsupported` when it lacks the interface. */
     void callPortal(const QDBusMessage& call);
     void bindNow();
 

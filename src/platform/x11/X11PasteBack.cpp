@@ -35,7 +35,13 @@ struct X11PasteBack::Impl : x11keys::Display
 {
     xcb_atom_t netActive = 0;
     xcb_atom_t netPid = 0;
+    // The window to go back to, with what tells it from a later window that
+    // gets its id again (the server hands out a closed client's ids anew):
+    // its process and class, and whether it has been destroyed since.
     xcb_window_t target = 0;
+    uint32_t targetPid = 0;
+    QByteArray targetClass;
+    bool targetGone = false;
     Key key = Key::CtrlV;
     int generation = 0;
 
@@ -101,6 +107,58 @@ struct X11PasteBack::Impl : x11keys::Display
         return false;
     }
 
+    uint32_t pidOf(xcb_window_t w)
+    {
+        const QByteArray pid = property(w, netPid, XCB_ATOM_CARDINAL, 1);
+        uint32_t owner = 0;
+        if (pid.size() >= 4) {
+            std::memcpy(&owner, pid.constData(), 4);
+        }
+        return owner;
+    }
+
+    QByteArray classOf(xcb_window_t w) { return property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING); }
+
+    // Reads the events that have come (only the target's destruction is asked for).
+    void takeEvents()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(conn)) {
+            if ((e->response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
+                reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == target) {
+                targetGone = true;
+            }
+            std::free(e);
+        }
+    }
+
+    // Asks for (or drops) the window's destruction notice; waits for the
+    // server's answer, so that the notice is asked for before anything else
+    // can happen to the window, and false when it is gone already.
+    bool follow(xcb_window_t w, bool on)
+    {
+        const uint32_t mask = on ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0;
+        xcb_generic_error_t* error =
+            xcb_request_check(conn, xcb_change_window_attributes_checked(conn, w, XCB_CW_EVENT_MASK, &mask));
+        const bool ok = error == nullptr;
+        std::free(error);
+        return ok;
+    }
+
+    // Whether the remembered window is still the one the user came from.
+    bool stillThere()
+    {
+        if (!target) {
+            return false;
+        }
+        // A round trip first: every event sent before it has arrived by then.
+        xcb_get_window_attributes_reply_t* attrs =
+            xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, target), nullptr);
+        const bool exists = attrs != nullptr;
+        std::free(attrs);
+        takeEvents();
+        return exists && !targetGone && pidOf(target) == targetPid && classOf(target) == targetClass;
+    }
+
     xcb_keycode_t code(uint32_t keysym)
     {
         xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
@@ -155,6 +213,10 @@ bool X11PasteBack::isTerminalClass(const QByteArray& wmClass)
 void X11PasteBack::remember()
 {
     ++d->generation;
+    d->takeEvents();
+    if (d->target && !d->targetGone) {
+        d->follow(d->target, false);
+    }
     xcb_window_t w = d->activeWindow();
     if (!w) {
         w = d->focus();
@@ -163,28 +225,30 @@ void X11PasteBack::remember()
             w = 0;
         }
     }
+    const uint32_t pid = w ? d->pidOf(w) : 0;
     // The program's own windows are no place to paste to.
-    if (w) {
-        const QByteArray pid = d->property(w, d->netPid, XCB_ATOM_CARDINAL, 1);
-        uint32_t owner = 0;
-        if (pid.size() >= 4) {
-            std::memcpy(&owner, pid.constData(), 4);
-        }
-        if (owner == uint32_t(getpid())) {
-            w = 0;
-        }
+    if (pid == uint32_t(getpid())) {
+        w = 0;
     }
     d->target = w;
+    d->targetPid = pid;
+    d->targetClass = w ? d->classOf(w) : QByteArray();
+    d->targetGone = w && !d->follow(w, true);
 }
 
 bool X11PasteBack::rememberedIsTerminal()
 {
-    return d->target && isTerminalClass(d->property(d->target, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING));
+    return d->target && isTerminalClass(d->targetClass);
 }
 
 void X11PasteBack::pasteBack(Key key)
 {
     if (!d->target) {
+        Q_EMIT done(false);
+        return;
+    }
+    if (!d->stillThere()) {
+        qCInfo(lcPaste) << "the window the palette came from is gone; the text stays on the clipboard";
         Q_EMIT done(false);
         return;
     }
@@ -206,9 +270,13 @@ void X11PasteBack::pasteBack(Key key)
 void X11PasteBack::waitForFocus(int attempt)
 {
     const int generation = d->generation;
+    if (!d->stillThere()) {
+        qCInfo(lcPaste) << "the window the palette came from closed meanwhile; the text stays on the clipboard";
+        Q_EMIT done(false);
+        return;
+    }
     if (d->within(d->focus(), d->target)) {
-        type(d->key);
-        Q_EMIT done(true);
+        Q_EMIT done(type(d->key));
         return;
     }
     if (attempt >= Attempts) {
@@ -228,18 +296,19 @@ void X11PasteBack::waitForFocus(int attempt)
     });
 }
 
-void X11PasteBack::type(Key key)
+bool X11PasteBack::type(Key key)
 {
     d->reloadKeymap();
     const xcb_keycode_t mod = d->code(key == Key::ShiftInsert ? XK_Shift_L : XK_Control_L);
     const xcb_keycode_t k = d->code(key == Key::ShiftInsert ? XK_Insert : XK_v);
     if (!mod || !k) {
-        qCWarning(lcPaste) << "the keyboard map has no paste key";
-        return;
+        qCWarning(lcPaste) << "the keyboard map has no paste key; the text stays on the clipboard";
+        return false;
     }
     xcb_test_fake_input(d->conn, XCB_KEY_PRESS, mod, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(d->conn, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(d->conn, XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(d->conn, XCB_KEY_RELEASE, mod, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(d->conn);
+    return true;
 }

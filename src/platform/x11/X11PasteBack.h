@@ -19,13 +19,14 @@ public:
 
     enum class Key { CtrlV, ShiftInsert };
 
-    /** Notes the window that has the focus now. */
+    /** Notes the window that has the focus now, and follows it: a paste goes
+     *  only to that window, never to a later one that got its id. */
     void remember();
     /** Whether the remembered window is a terminal, by its class. */
     bool rememberedIsTerminal();
     /** Activates the remembered window and, once it has the focus, types `key`;
-     *  then `done(true)`, or `done(false)` when there is no window or it
-     *  never took the focus. */
+     *  then `done(true)`; `done(false)` when nothing was typed: no window,
+     *  a window gone or another in its place, no focus, or no paste key. */
     void pasteBack(Key key);
 
     /** Whether a window of this class is a terminal, which pastes with Shift+Insert. */
@@ -37,7 +38,7 @@ Q_SIGNALS:
 private:
     explicit X11PasteBack(QObject* parent);
     void waitForFocus(int attempt);
-    void type(Key key);
+    bool type(Key key);
 
     struct Impl;
     std::unique_ptr<Impl> d;
