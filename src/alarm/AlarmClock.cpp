@@ -29,6 +29,17 @@ QString AlarmClock::minuteOf(const QDateTime& t)
     return t.time().toString(QStringLiteral("HH:mm"));
 }
 
+int AlarmClock::msToNextMinute(const QDateTime& t)
+{
+    const QTime time = t.time();
+    return 60000 - (time.second() * 1000 + time.msec()) + MinuteMarginMs;
+}
+
+int AlarmClock::msToNextMinute() const
+{
+    return msToNextMinute(m_clock.now());
+}
+
 QString AlarmClock::now() const
 {
     return minuteOf(m_clock.now());

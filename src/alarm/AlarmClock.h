@@ -35,6 +35,9 @@ class AlarmClock : public QObject, public AlarmCheckService
     Q_OBJECT
 public:
     static constexpr int DefaultPollMs = 1000;
+    // How far past the minute's start the check runs, so that the clock it
+    // reads is surely in the new minute.
+    static constexpr int MinuteMarginMs = 20;
 
     AlarmClock(AlarmState& state, AlarmRows& rows, Answer& answer, Clock& clock, Sound& sound, NestingGuard& guard,
                AlarmNotificationView& view, QObject* parent = nullptr);
@@ -42,6 +45,11 @@ public:
     /** The Timer1 tick, the check at start-up and after the alarm dialog. May be
      *  entered again while a notification waits. */
     void CheckAlarm() override;
+
+    /** How long from `t` until the check should run again: just past the start
+     *  of the next minute, the only moment the caption or a row can change. */
+    static int msToNextMinute(const QDateTime& t);
+    int msToNextMinute() const;
 
     /** "hh:nn", with " ♪ON" while an alarm is on. */
     QString clockCaption() const;

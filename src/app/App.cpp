@@ -149,8 +149,18 @@ void App::buildAlarm()
     QPushButton* b_Time = m_main->b_Time();
     connect(m_alarmClock, &AlarmClock::captionChanged, b_Time, &QPushButton::setText);
     connect(b_Time, &QPushButton::clicked, this, [this] { al_Form()->OpenAlarmSettings(); });
-    connect(m_main->Timer1(), &QTimer::timeout, m_alarmClock, &AlarmClock::CheckAlarm);
-    m_main->Timer1()->start();
+    // Armed again before the check, which may wait for an answer: a later
+    // minute's alarm must still be caught meanwhile.
+    connect(m_main->Timer1(), &QTimer::timeout, m_alarmClock, [this] {
+        armClock();
+        m_alarmClock->CheckAlarm();
+    });
+    armClock();
+}
+
+void App::armClock()
+{
+    m_main->Timer1()->start(m_alarmClock->msToNextMinute());
 }
 
 void App::buildExits()
@@ -225,6 +235,8 @@ void App::StartUp()
         s.history.truncate(st.RirekiMax);
     }
 
+    // From the clock of now: reading the files may have taken a while.
+    armClock();
     m_alarmClock->CheckAlarm();
     if (!s.history.isEmpty()) {
         s.nowAgo.setNow(s.history.value(1));

@@ -78,6 +78,8 @@ private:
     void buildDateStamp();
     void buildSettings();
     void buildAlarm();
+    // Timer1 for just past the next minute's start.
+    void armClock();
     void buildExits();
     void buildKeyboard();
     void buildTrayMenu();

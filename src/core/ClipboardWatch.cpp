@@ -38,7 +38,11 @@ ClipboardWatch::ClipboardWatch(Clipboard& clipboard, NestingGuard& guard, Histor
 void ClipboardWatch::start()
 {
     m_running = true;
-    m_fallback.start();
+    // Where the desktop announces every new owner, a timer would only wake the
+    // program for nothing; the check is for desktops that do not.
+    if (!m_clipboard.notifiesChanges()) {
+        m_fallback.start();
+    }
 }
 
 void ClipboardWatch::stop()

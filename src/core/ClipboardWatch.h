@@ -34,6 +34,9 @@ public:
     /** Records `text` as a change: shift, trim, insert, tip. */
     void recordChange(const QString& text);
 
+    /** Whether the slow fallback check runs (only where the desktop gives no
+     *  notice of a new owner). */
+    bool checksWithoutNotice() const { return m_fallback.isActive(); }
     /** The fallback check's interval after a read that took `readMs`: long
      *  enough that checking a huge text costs under a thousandth of a core. */
     static int fallbackIntervalFor(qint64 readMs);

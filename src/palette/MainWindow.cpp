@@ -134,8 +134,10 @@ MainWindow::MainWindow(QWidget* parent)
 
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
-    m_Timer1->setInterval(20000);
-    m_Timer1->start();
+    // Armed for each minute's start by its owner: between two, the caption
+    // and the alarm rows' minute cannot change, so waking would do nothing.
+    m_Timer1->setSingleShot(true);
+    m_Timer1->setTimerType(Qt::PreciseTimer);
 
     // The width never changes; the short height shows both snippet rows and hides the strip.
     setMinimumSize(twips::toPx(ClientWidth), twips::toPx(ClientHeightShort));

@@ -46,6 +46,9 @@ public:
     virtual void readTextAsync(std::function<void(const Read&)> done) { done(readText()); }
     /** Makes `text` the clipboard's text; other formats it holds stay. */
     virtual void setText(const QString& text) = 0;
+    /** Whether the desktop tells of every new owner (XFixes on X11, data-control
+     *  on Wayland); without that the watch must look now and then itself. */
+    virtual bool notifiesChanges() const { return false; }
     /** Removes every format. */
     virtual void clear() = 0;
     /** Clears and sets the text as one change of owner. */

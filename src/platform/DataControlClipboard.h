@@ -38,6 +38,8 @@ public:
     void setText(const QString& text) override;
     void clear() override;
     void clearAndSetText(const QString& text) override;
+    // The compositor announces every new selection.
+    bool notifiesChanges() const override { return true; }
 
 private:
     DataControlClipboard(std::unique_ptr<datacontrol::Session> session, QObject* parent);

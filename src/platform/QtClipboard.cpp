@@ -49,6 +49,13 @@ QtClipboard::~QtClipboard()
     m_reader.waitForDone();
 }
 
+bool QtClipboard::notifiesChanges() const
+{
+    // Qt's xcb clipboard hears of new owners through XFixes; elsewhere (a
+    // Wayland compositor without data-control) it hears only while focused.
+    return m_x11 && m_x11->hasXFixes();
+}
+
 X11Selection* QtClipboard::x11()
 {
     if (m_x11 && !m_x11->isConnected()) {

@@ -39,6 +39,7 @@ public:
     void setText(const QString& text) override;
     void clear() override;
     void clearAndSetText(const QString& text) override;
+    bool notifiesChanges() const override;
 
     // What a read from another owner found, for the policy to judge.
     struct Foreign

@@ -2,10 +2,13 @@
 
 #include "AppFixture.h"
 #include "Fakes.h"
+#include "alarm/AlarmClock.h"
 #include "alarm/AlarmNotification.h"
 #include "palette/MainWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -81,6 +84,58 @@ TEST_F(AlarmStartUpTest, WithoutADueAlarmStartUpOnlySetsTheClock)
     EXPECT_EQ(app->F_main()->b_Time()->text(), QStringLiteral("09:05 ♪ON"));
     EXPECT_EQ(s().state.LastAlarmMinute, QStringLiteral("09:05"));
     EXPECT_TRUE(fakes.tray.visible);
+}
+
+// The check wakes at each minute's start, not every few seconds: the caption
+// turns and a row due in the new minute rings in it, once.
+TEST_F(AlarmStartUpTest, TheCheckRunsAtEachMinutesStartAndCatchesTheAlarmDueThen)
+{
+    loadRow(2, QStringLiteral("09:06:00"), 1);
+    fakes.clock.current = QDateTime(QDate(2024, 5, 1), QTime(9, 5, 59, 900));
+    app->StartUp();
+    QTimer* timer = app->F_main()->Timer1();
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_NEAR(timer->remainingTime(), 100 + AlarmClock::MinuteMarginMs, 15) << "due just after 09:06:00";
+    EXPECT_EQ(fakes.sound.beeps, 0);
+
+    fakes.clock.current = QDateTime(QDate(2024, 5, 1), QTime(9, 6, 0, AlarmClock::MinuteMarginMs));
+    int shows = 0;
+    QString clockDuring;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&, this] {
+        if (app->f_Alarm()->isVisible()) {
+            ++shows;
+            clockDuring = app->F_main()->b_Time()->text();
+            s().state.answer.set(QStringLiteral("cmd1"));
+        }
+    });
+    answer.start(5);
+    QElapsedTimer waited;
+    waited.start();
+    while (fakes.sound.beeps < 3 && waited.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    answer.stop();
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(fakes.sound.beeps, 3);
+    EXPECT_EQ(clockDuring, QStringLiteral("09:06 ♪ON"));
+    EXPECT_EQ(s().state.LastAlarmMinute, QStringLiteral("09:06"));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_GT(timer->remainingTime(), 50000) << "next at 09:07:00";
+}
+
+TEST(AlarmMinute, TheNextCheckIsJustPastTheNextMinutesStart)
+{
+    struct Case
+    {
+        QTime at;
+        int ms;
+    };
+    for (const Case& c : {Case{QTime(9, 5, 0, 0), 60000}, Case{QTime(9, 5, 59, 999), 1},
+                          Case{QTime(23, 59, 30, 500), 29500}, Case{QTime(9, 5, 0, 20), 59980}}) {
+        EXPECT_EQ(AlarmClock::msToNextMinute(QDateTime(QDate(2024, 5, 1), c.at)), c.ms + AlarmClock::MinuteMarginMs)
+            << c.at.toString("hh:mm:ss.zzz").toStdString();
+    }
 }
 
 } // namespace

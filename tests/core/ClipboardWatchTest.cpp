@@ -215,6 +215,20 @@ TEST(WatchAsync, AReadThatRacedWithAChangeIsThrownAwayAndDoneAgain)
     EXPECT_EQ(s.history.items(), QStringList{QStringLiteral("C")});
 }
 
+TEST(WatchFallback, LooksForChangesItselfOnlyWhereTheDesktopGivesNoNotice)
+{
+    for (const bool notices : {false, true}) {
+        FakeSession f;
+        f.fakes.clipboard.notices = notices;
+        Session& s = f.session;
+        ClipboardWatch watch(s.clipboard, s.guard, s.state, s.history, s.nowAgo, s.trayTip);
+        watch.start();
+        EXPECT_EQ(watch.checksWithoutNotice(), !notices) << "notices " << notices;
+        watch.stop();
+        EXPECT_FALSE(watch.checksWithoutNotice());
+    }
+}
+
 TEST(WatchFallback, ChecksAHugeTextRarely)
 {
     EXPECT_EQ(ClipboardWatch::fallbackIntervalFor(0), ClipboardWatch::FallbackIntervalMs);

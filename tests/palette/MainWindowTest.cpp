@@ -103,8 +103,9 @@ TEST(MainWindow, DesignedClientAreaFontsLineAndTimer)
     EXPECT_TRUE(window.Line1()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     EXPECT_EQ(window.Timer1()->objectName(), QStringLiteral("Timer1"));
-    EXPECT_EQ(window.Timer1()->interval(), 20000);
-    EXPECT_TRUE(window.Timer1()->isActive());
+    // Armed for each minute's start by the program; a coarse timer could fire early.
+    EXPECT_TRUE(window.Timer1()->isSingleShot());
+    EXPECT_EQ(window.Timer1()->timerType(), Qt::PreciseTimer);
 }
 
 struct Resize

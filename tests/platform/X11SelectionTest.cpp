@@ -350,6 +350,20 @@ TEST_F(X11SelectionTest, readsBackWhatTheOwnerOffers)
     }
 }
 
+TEST_F(X11SelectionTest, knowsWhetherTheServerAnnouncesNewOwners)
+{
+    EXPECT_TRUE(m_selection->hasXFixes());
+    const QByteArray display = qgetenv("DISPLAY");
+    {
+        const std::unique_ptr<XvfbServer> bare = XvfbServer::start({QStringLiteral("-extension"), QStringLiteral("XFIXES")});
+        ASSERT_TRUE(bare);
+        const std::unique_ptr<X11Selection> there = X11Selection::open();
+        ASSERT_TRUE(there);
+        EXPECT_FALSE(there->hasXFixes());
+    }
+    qputenv("DISPLAY", display);
+}
+
 TEST_F(X11SelectionTest, ownerThatDeclinesIsRefused)
 {
     ManualOwner owner;

@@ -44,8 +44,11 @@ public:
     int reads = 0;
     int writes = 0;
     int clears = 0;
+    // Whether this desktop announces new owners.
+    bool notices = false;
 
     Read readText(Secrets secrets = Secrets::Withhold) override;
+    bool notifiesChanges() const override { return notices; }
     void setText(const QString& t) override;
     void clear() override;
     void clearAndSetText(const QString& t) override;

@@ -16,8 +16,9 @@
 class XvfbServer
 {
 public:
-    /** nullptr when Xvfb is not installed or does not start. */
-    static std::unique_ptr<XvfbServer> start()
+    /** nullptr when Xvfb is not installed or does not start; `extra` are more
+     *  arguments of the server ("-extension", "XFIXES" turns one off). */
+    static std::unique_ptr<XvfbServer> start(const QStringList& extra = {})
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
             return nullptr;
@@ -32,9 +33,9 @@ public:
         // Without -noreset it would refuse connections for a moment each time
         // the last client leaves.
         server->m_process.setProgram(QStringLiteral("Xvfb"));
-        server->m_process.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-nolisten"),
+        server->m_process.setArguments(QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-nolisten"),
                                         QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("640x480x24")});
+                                        QStringLiteral("0"), QStringLiteral("640x480x24")} + extra);
         server->m_process.setStandardOutputFile(QProcess::nullDevice());
         server->m_process.setStandardErrorFile(QProcess::nullDevice());
         server->m_process.start();

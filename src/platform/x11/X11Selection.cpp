@@ -62,6 +62,7 @@ struct X11Selection::Impl
     xcb_atom_t m_clipboard = XCB_NONE;
     xcb_atom_t m_targets = XCB_NONE;
     xcb_atom_t m_incr = XCB_NONE;
+    bool m_xfixes = false;
     std::array<xcb_atom_t, kPropertyCount> m_properties{};
     // A property is tainted while an owner may still write into it.
     std::array<bool, kPropertyCount> m_tainted{};
@@ -87,6 +88,8 @@ X11Selection::Impl::Impl(xcb_connection_t* conn)
     for (const QByteArray& name : names) {
         cookies.append(xcb_intern_atom(m_conn, 0, uint16_t(name.size()), name.constData()));
     }
+    static const char xfixes[] = "XFIXES";
+    const xcb_query_extension_cookie_t extension = xcb_query_extension(m_conn, sizeof xfixes - 1, xfixes);
     QVector<xcb_atom_t> atoms;
     for (int i = 0; i < cookies.size(); ++i) {
         XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_conn, cookies[i], nullptr));
@@ -97,6 +100,8 @@ X11Selection::Impl::Impl(xcb_connection_t* conn)
             m_names.insert(atom, names[i]);
         }
     }
+    XcbPtr<xcb_query_extension_reply_t> present(xcb_query_extension_reply(m_conn, extension, nullptr));
+    m_xfixes = present && present->present;
     m_clipboard = atoms[0];
     m_targets = atoms[1];
     m_incr = atoms[2];
@@ -372,6 +377,11 @@ std::unique_ptr<X11Selection> X11Selection::open()
 bool X11Selection::isConnected() const
 {
     return !d->broken();
+}
+
+bool X11Selection::hasXFixes() const
+{
+    return d->m_xfixes;
 }
 
 bool X11Selection::hasOwner()

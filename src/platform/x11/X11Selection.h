@@ -33,6 +33,8 @@ public:
 
     /** Whether the private connection still works; a broken one answers nothing. */
     bool isConnected() const;
+    /** Whether the server has XFixes, through which Qt learns of every new owner. */
+    bool hasXFixes() const;
     /** Whether any client owns CLIPBOARD. Cheap: one round trip to the server. */
     bool hasOwner();
     /** The atom names the owner offers (TARGETS); empty on failure. */
