@@ -165,19 +165,6 @@ HistoryWindow::HistoryWindow(HistoryList& history, NestingGuard& guard, HistoryO
     List1->setAttribute(Qt::WA_InputMethodEnabled);
     List1->setAccessibleName(QStringLiteral("履歴一覧"));
 
-    txt_KENSAKU = new QLineEdit(this);
-    txt_KENSAKU->setObjectName(QStringLiteral("txt_KENSAKU"));
-    txt_KENSAKU->setPlaceholderText(QStringLiteral("履歴を検索"));
-    txt_KENSAKU->setClearButtonEnabled(true);
-    txt_KENSAKU->setAccessibleName(QStringLiteral("履歴を検索"));
-    // The clear button shows only an icon.
-    for (QToolButton* clear : txt_KENSAKU->findChildren<QToolButton*>()) {
-        clear->setAccessibleName(QStringLiteral("検索語を消去"));
-    }
-    txt_KENSAKU->setGeometry(twips::rect(0, ListTop, 1935, SearchHeight));
-    txt_KENSAKU->installEventFilter(this);
-    txt_KENSAKU->hide();
-    connect(txt_KENSAKU, &QLineEdit::textChanged, this, &HistoryWindow::searchChanged);
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { openSearch(); });
 
@@ -217,6 +204,28 @@ HistoryWindow::HistoryWindow(HistoryList& history, NestingGuard& guard, HistoryO
     // The list has the focus when the window opens, so typing searches at once.
     List1->setFocus();
     showSelection();
+}
+
+QLineEdit* HistoryWindow::txt_KENSAKU()
+{
+    // Built at its first use, not with the window: a line edit with a clear
+    // button loads the whole font database, which start-up does not need.
+    if (!m_search) {
+        m_search = new QLineEdit(this);
+        m_search->setObjectName(QStringLiteral("txt_KENSAKU"));
+        m_search->setPlaceholderText(QStringLiteral("履歴を検索"));
+        m_search->setClearButtonEnabled(true);
+        m_search->setAccessibleName(QStringLiteral("履歴を検索"));
+        // The clear button shows only an icon.
+        for (QToolButton* clear : m_search->findChildren<QToolButton*>()) {
+            clear->setAccessibleName(QStringLiteral("検索語を消去"));
+        }
+        m_search->setGeometry(twips::rect(0, ListTop, 1935, SearchHeight));
+        m_search->installEventFilter(this);
+        m_search->hide();
+        connect(m_search, &QLineEdit::textChanged, this, &HistoryWindow::searchChanged);
+    }
+    return m_search;
 }
 
 void HistoryWindow::buildMenu()
@@ -270,25 +279,26 @@ void HistoryWindow::chooseButton()
 
 void HistoryWindow::openSearch(const QString& text)
 {
-    if (txt_KENSAKU->isHidden()) {
-        txt_KENSAKU->show();
+    QLineEdit* const field = txt_KENSAKU();
+    if (field->isHidden()) {
+        field->show();
         List1->move(List1->x(), twips::toPx(ListTop + SearchHeight + 30));
         applyResizeRule();
     }
-    txt_KENSAKU->setFocus();
+    field->setFocus();
     if (!text.isEmpty()) {
-        txt_KENSAKU->insert(text);
+        field->insert(text);
     }
 }
 
 void HistoryWindow::closeSearch()
 {
-    if (txt_KENSAKU->isHidden()) {
+    if (!m_search || m_search->isHidden()) {
         return;
     }
-    const bool hadFocus = txt_KENSAKU->hasFocus();
-    txt_KENSAKU->hide();
-    txt_KENSAKU->clear();
+    const bool hadFocus = m_search->hasFocus();
+    m_search->hide();
+    m_search->clear();
     m_model->endSearch();
     List1->move(List1->x(), twips::toPx(ListTop));
     applyResizeRule();
@@ -299,7 +309,7 @@ void HistoryWindow::closeSearch()
 
 void HistoryWindow::searchChanged()
 {
-    m_model->setQuery(txt_KENSAKU->text());
+    m_model->setQuery(m_search ? m_search->text() : QString());
 }
 
 void HistoryWindow::keepSelectionShown()
@@ -425,7 +435,7 @@ void HistoryWindow::hideEvent(QHideEvent* event)
 
 bool HistoryWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txt_KENSAKU && event->type() == QEvent::KeyPress) {
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Escape:

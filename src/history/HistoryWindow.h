@@ -38,8 +38,8 @@ public:
     QListView* List1 = nullptr;
     QLabel* Label1 = nullptr;
     QMenu* mnuLIST_BOX = nullptr;
-    // The search field, shown above the list while a search narrows it.
-    QLineEdit* txt_KENSAKU = nullptr;
+    /** The search field, shown above the list while a search narrows it. */
+    QLineEdit* txt_KENSAKU();
 
     /** Opens the search field with `text` typed into it. */
     void openSearch(const QString& text = QString());
@@ -76,4 +76,5 @@ private:
     HistoryOps& m_ops;
     HistoryModel* m_model = nullptr;
     bool m_syncing = false;
+    QLineEdit* m_search = nullptr;
 };

@@ -60,6 +60,21 @@ class TrayIcon(PaletteTest):
         self.assertIsNone(n.main_window())
 
 
+def font_caches(pid):
+    """The font configuration's caches the process has mapped: they come with the font database."""
+    return [line for line in open(f"/proc/{pid}/maps") if "/fontconfig/" in line]
+
+
+class StartUpWeight(DesktopTest):
+    def test_the_font_database_loads_with_the_first_window_not_before_the_tray_icon(self):
+        n = self.start()
+        # Whatever runs just after the icon (the keyboard's set-up) has run by now.
+        time.sleep(1)
+        self.assertEqual(font_caches(n.proc.pid), [])
+        n.open_main()
+        wait_for(lambda: font_caches(n.proc.pid), what="the fonts loaded for the main window")
+
+
 class SnippetPalette(PaletteTest):
     def setUp(self):
         super().setUp()

@@ -314,7 +314,7 @@ private Q_SLOTS:
         fill({QStringLiteral("Apple pie"), QStringLiteral("banana"), QStringLiteral("ＡＰＰＬＥ juice"),
               QStringLiteral("cherry")});
         m_window->show();
-        QLineEdit* field = m_window->txt_KENSAKU;
+        QLineEdit* field = m_window->txt_KENSAKU();
         QVERIFY(field->isHidden());
         // A character typed on the list opens the field with it; the rest goes on there.
         QTest::keyClick(m_window->List1, 'a');
@@ -371,7 +371,7 @@ private Q_SLOTS:
             return true;
         };
         m_ops->ToggleHistory();
-        QLineEdit* field = m_window->txt_KENSAKU;
+        QLineEdit* field = m_window->txt_KENSAKU();
         m_window->openSearch(QStringLiteral("かたかx"));
         QCOMPARE(m_window->List1->model()->rowCount(), 0);
         QTest::keyClick(field, Qt::Key_Backspace);
@@ -399,12 +399,12 @@ private Q_SLOTS:
         fill({QStringLiteral("かたかな"), QStringLiteral("ひらがな")});
         m_window->show();
         QTest::keyClick(m_window->List1, Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(m_window->txt_KENSAKU->isVisible());
+        QVERIFY(m_window->txt_KENSAKU()->isVisible());
         // What an input method commits.
-        m_window->txt_KENSAKU->insert(QStringLiteral("ｶﾀｶﾅ"));
+        m_window->txt_KENSAKU()->insert(QStringLiteral("ｶﾀｶﾅ"));
         QCOMPARE(m_window->List1->model()->rowCount(), 1);
         m_window->Command1->click();
-        QVERIFY(m_window->txt_KENSAKU->isHidden());
+        QVERIFY(m_window->txt_KENSAKU()->isHidden());
         QCOMPARE(m_window->List1->model()->rowCount(), 2);
     }
 
