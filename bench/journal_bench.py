@@ -10,7 +10,8 @@ peer_bench.py, each alone on a private X server):
   with an empty history and with 99 x 1 MB, and the longest UI stall meanwhile
   (_NET_WM_PING every 10 ms from a process of its own).
 
-NUREVO_BUILD points at the build to measure; BENCH_PEERS as in peer_bench.py.
+NUREVO_BUILD points at the build to measure; BENCH_PEERS as in peer_bench.py,
+which runs these rows itself on its own histories (`make bench`).
 """
 
 import os
@@ -42,18 +43,22 @@ def io(pid):
 
 def started(program, kind):
     run = Run(program, program.fresh(kind), click=True)
-    program.close_main(run)
+    if not program.has_main:
+        program.close_main(run)
     # A program may watch the clipboard only a moment after its icon is up.
     time.sleep(2)
     return run
 
 
 def measure(program):
+    """The rows below for one program; the histories are built unless peer_bench.py
+    built them already."""
     r = {}
     program.d = Desktop()
     try:
         for kind, size in (("small", SMALL), ("large", LARGE)):
-            program.build(kind, size)
+            if kind not in program.templates:
+                program.build(kind, size)
         for kind in ("small", "large"):
             run = started(program, kind)
             before = io(run.pid)
@@ -83,8 +88,8 @@ ROWS = [
     ("wchar_large", "bytes written per small copy, 99 × 1 MB (wchar)", "%.0f"),
     ("disk_small", "bytes to disk per small copy, 99 × 10 KB (write_bytes)", "%.0f"),
     ("disk_large", "bytes to disk per small copy, 99 × 1 MB (write_bytes)", "%.0f"),
-    ("burst_empty", f"copies recorded of {BURST}, 5 ms apart, empty history", "%d"),
-    ("burst_large", f"copies recorded of {BURST}, 5 ms apart, 99 × 1 MB", "%d"),
+    ("burst_empty", f"copies seen of {BURST}, 5 ms apart, empty history", "%d"),
+    ("burst_large", f"copies seen of {BURST}, 5 ms apart, 99 × 1 MB", "%d"),
     ("stall_empty", f"longest UI stall during the {BURST} copies, empty history (ms)", "%.0f"),
     ("stall_large", f"longest UI stall during the {BURST} copies, 99 × 1 MB (ms)", "%.0f"),
 ]

@@ -35,6 +35,13 @@ SMALL = int(os.environ.get("BENCH_SMALL_BYTES", str(10 * 1024)))
 LARGE = int(os.environ.get("BENCH_LARGE_BYTES", str(1024 * 1024)))
 ENTRIES = 99
 BIG = 10 * 1024 * 1024
+# Samples per round of every row that times something, and the fewest a printed
+# row may rest on: a row with fewer fails the run.
+SAMPLES = max(6, int(os.environ.get("BENCH_SAMPLES", "6")))
+# The wait after each copy is seen, uniform over this range (ms) and seeded, so
+# that no copy keeps step with a program's own timer.
+GAP_MS = os.environ.get("BENCH_GAP_MS", "20-150")
+SEED = int(os.environ.get("BENCH_SEED", "20261221"))
 
 
 # Processes -----------------------------------------------------------------
@@ -115,12 +122,32 @@ def machine_noise(seconds=5):
 
 # Tools ------------------------------------------------------------------------
 
-def copies(d, where, count, size=0, fill="x", interval_ms=50, spacing_ms=0, timeout_ms=5000):
-    """clipowner makes `count` real clipboard changes; ms to recorded for each, and the misses."""
+_tags = [0]
+
+
+def new_tag():
+    """A prefix of the copies' texts of its own, to count them in a history afterwards."""
+    _tags[0] += 1
+    return f"bench-{os.getpid()}-{_tags[0]}-"
+
+
+def copies(d, where, count, size=0, fill="x", interval_ms=50, spacing_ms=0, timeout_ms=5000, gap=None, tag=None):
+    """clipowner makes `count` real clipboard changes; ms to recorded for each, and the misses.
+    With `gap`, the wait after each copy is seen is random over that range ("20-150"), seeded."""
     argv = [CLIPOWNER, "latency", *where, "--count", str(count), "--interval-ms", str(interval_ms),
             "--size", str(size), "--fill", fill, "--spacing-ms", str(spacing_ms), "--timeout-ms", str(timeout_ms)]
+    if gap:
+        argv += ["--gap-ms", gap, "--seed", str(SEED + _tags[0])]
+    if tag:
+        argv += ["--tag", tag]
     out = subprocess.run(argv, env=d.env, capture_output=True, text=True, timeout=3600).stdout.split()
     return [float(v) for v in out if v != "miss"], out.count("miss")
+
+
+def kept(history, tag, count):
+    """How many of the `count` copies tagged `tag` the history bytes hold."""
+    found = set(re.findall(re.escape(tag.encode()) + rb"(\d+)-", history))
+    return len([n for n in found if int(n) < count])
 
 
 class Pinger:
@@ -274,6 +301,18 @@ class Program:
     def close_main(self, run):
         """Puts the program back in its resident state after a timed start."""
 
+    def open_view(self, run):
+        """Opens the program's history view (Nurevo's history list, CopyQ's window,
+        Parcellite's menu); close_view closes it again."""
+
+    def close_view(self, run):
+        pass
+
+    def finish(self, run):
+        """Ends the run and gives the bytes of the history it kept, where tags can be counted."""
+        run.stop()
+        return b""
+
     def save(self, run):
         run.stop()
 
@@ -285,8 +324,15 @@ class Program:
         running program recorded, then saved by the program itself."""
         data = self.fresh("empty")
         self.configure(data, building=True)
+        if "empty" not in self.templates:
+            # The empty data, with the same options (Nurevo: a history of 99).
+            keep = tempfile.mkdtemp(prefix=f"nurevo-bench-{self.classname}-empty-")
+            shutil.rmtree(keep)
+            copy_data(data, keep)
+            self.templates["empty"] = keep
         run = Run(self, data, click=True)
-        self.close_main(run)
+        if not self.has_main:
+            self.close_main(run)
         # A program may watch the clipboard only a moment after its icon is up.
         time.sleep(2)
         got, missed = copies(self.d, self.where(run), ENTRIES, size=size, fill="mixed", interval_ms=100,
@@ -332,6 +378,43 @@ class NurevoProgram(Program):
         except OSError:
             return 0
 
+    def close_main(self, run):
+        # Its end button (終了) hides the window; the close box does the same.
+        w = self.main_window() or run.main
+        if not w:
+            return
+        (x, y, _w, _h), _ = self.d.geometry(w)
+        subprocess.run([XWATCH, "click", str(x + 268 + 38), str(y + 8)], env=self.d.env, check=True)
+        wait_for(lambda: not self.main_window(), timeout=5, what="Nurevo's window hidden")
+
+    def history_window(self):
+        ws = self.d.windows("^履歴一覧$")
+        return ws[0] if ws else None
+
+    def _toggle_history(self, run):
+        # The tray menu's 「過去の履歴を表示(&R)」.
+        geo = self.d.x(["xdotool", "getwindowgeometry", "--shell", str(run.icon[0])], check=False)
+        vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
+        self.d.click(int(vals["X"]) + int(vals["WIDTH"]) // 2, int(vals["Y"]) + int(vals["HEIGHT"]) // 2, 3)
+        time.sleep(0.5)
+        self.d.key("r")
+
+    def open_view(self, run):
+        self._toggle_history(run)
+        wait_for(self.history_window, timeout=5, what="Nurevo's history list")
+
+    def close_view(self, run):
+        self._toggle_history(run)
+        wait_for(lambda: not self.history_window(), timeout=5, what="Nurevo's history list closed")
+
+    def finish(self, run):
+        # It writes its history file as it ends.
+        run.stop()
+        try:
+            return open(os.path.join(run.data, "nurevo_KAKO.txt"), "rb").read()
+        except OSError:
+            return b""
+
 
 class BareTray(Program):
     name = "bare Qt tray"
@@ -361,6 +444,24 @@ class CopyQProgram(Program):
 
     def count(self, data):
         return getattr(self, "counted", None)
+
+    def close_main(self, run):
+        self.cli(run.data, "hide")
+        time.sleep(0.3)
+
+    def open_view(self, run):
+        self.cli(run.data, "show")
+        wait_for(self.main_window, timeout=5, what="CopyQ's window")
+
+    def close_view(self, run):
+        self.close_main(run)
+
+    def finish(self, run):
+        # The start of every text it holds, from its own command line, while it runs.
+        out = self.cli(run.data, "eval", "var s = ''; for (var i = 0; i < size(); ++i) "
+                       "s += str(read(i)).substring(0, 64) + '\\n'; s")
+        run.stop()
+        return out.encode()
 
     def version(self):
         return subprocess.run(["copyq", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
@@ -406,6 +507,24 @@ class ParcelliteProgram(Program):
         except OSError:
             return 0
 
+    def open_view(self, run):
+        # Its history view is the menu a press on its icon opens.
+        geo = self.d.x(["xdotool", "getwindowgeometry", "--shell", str(run.icon[0])], check=False)
+        vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
+        subprocess.run([XWATCH, "click", str(int(vals["X"]) + int(vals["WIDTH"]) // 2),
+                        str(int(vals["Y"]) + int(vals["HEIGHT"]) // 2)], env=self.d.env, check=True)
+        time.sleep(1)
+
+    def close_view(self, run):
+        self.close_main(run)
+
+    def finish(self, run):
+        run.stop()
+        try:
+            return open(self.history(run.data), "rb").read()
+        except OSError:
+            return b""
+
     def version(self):
         out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "parcellite"], capture_output=True, text=True)
         return "Parcellite " + out.stdout
@@ -430,96 +549,148 @@ def ensure(package):
 
 # The measures ----------------------------------------------------------------
 
+def memory_points(program, run, r, when):
+    """Memory with no window open, then with the program's history view open."""
+    time.sleep(2)
+    for k, v in memory(run.pid).items():
+        r[f"{k}_{when}"] = v
+    program.open_view(run)
+    time.sleep(2)
+    for k, v in memory(run.pid).items():
+        r[f"{k}_{when}_view"] = v
+    program.close_view(run)
+
+
+def median_of(values):
+    return statistics.median(values) if values else float("nan")
+
+
 def measure(program):
-    """One round of one program, on a desktop of its own."""
+    """One round of one program, on a desktop of its own. r[key] is the round's
+    figure, r["n_" + key] the number of samples it rests on."""
     r = {}
     d = program.d = Desktop()
     try:
-        for kind in ("empty", "small", "large"):
-            if kind != "empty" and not program.templates:
-                continue
-            run = Run(program, program.fresh(kind), click=True)
-            r[f"tray_{kind}"], r[f"main_{kind}"] = run.tray_ms, run.main_ms
-            r["pressed_again"] = r.get("pressed_again", 0) + run.pressed_again
-            if kind == "large":
-                program.close_main(run)
-                time.sleep(2)
-                for k, v in memory(run.pid).items():
-                    r[f"{k}_full"] = v
-                pinger = Pinger(d, program.ping_window(run))
-                time.sleep(0.3)
-                got, _ = copies(d, program.where(run), 1, size=1024, fill="mixed", timeout_ms=30000)
-                time.sleep(3)
-                r["stall_full"] = pinger.stop()
-                r["copy_full"] = got[0] if got else float("nan")
-                for k, v in memory(run.pid).items():
-                    r[f"{k}_full_copy"] = v
-            elif kind == "empty" and not program.templates:
-                time.sleep(2)
-                for k, v in memory(run.pid).items():
-                    r[f"{k}_idle"] = v
-            run.stop()
+        kinds = ("empty", "small", "large") if program.templates else ("empty",)
+        for kind in kinds:
+            tray, main = [], []
+            for i in range(SAMPLES):
+                run = Run(program, program.fresh(kind), click=True)
+                tray.append(run.tray_ms)
+                main.append(run.main_ms)
+                r["pressed_again"] = r.get("pressed_again", 0) + run.pressed_again
+                if kind == "large" and i == SAMPLES - 1:
+                    break
+                run.stop()
+            for key, values in ((f"tray_{kind}", tray), (f"main_{kind}", main)):
+                values = [v for v in values if v == v]
+                r[key], r["n_" + key] = median_of(values), len(values)
         if not program.templates:
+            # The yardstick keeps no history: its idle memory only.
+            run = Run(program, program.fresh("empty"), click=False)
+            memory_points(program, run, r, "idle")
+            run.stop()
             return r
 
-        run = Run(program, program.fresh("empty"), click=False)
-        time.sleep(2)
-        for k, v in memory(run.pid).items():
-            r[f"{k}_idle"] = v
-        ns0, n0 = schedstat(run.pid)
-        t0 = time.monotonic()
-        time.sleep(IDLE_S)
-        ns1, n1 = schedstat(run.pid)
-        span = time.monotonic() - t0
-        r["idle"] = (ns1 - ns0) / 1e9 / span * 100
-        r["wakeups"] = (n1 - n0) / span
-
+        # The last start with 99 x 1 MB goes on.
+        program.close_main(run)
+        memory_points(program, run, r, "full")
         if program.has_main:
             run.open_main()
-        lat, _ = copies(d, program.where(run), 50)
-        r["p50"], r["p95"] = percentile(lat, 50), percentile(lat, 95)
-        _, missed = copies(d, program.where(run), 50, spacing_ms=50)
-        r["burst"] = 50 - missed
-        time.sleep(1)
-        for k, v in memory(run.pid).items():
-            r[f"{k}_100"] = v
         pinger = Pinger(d, program.ping_window(run))
-        big, _ = copies(d, program.where(run), 3, size=BIG, interval_ms=1000, timeout_ms=20000)
-        r["stall_big"] = pinger.stop()
-        r["big"] = statistics.median(big) if big else float("nan")
-        r["big_seen"] = len(big)
-        time.sleep(2)
-        for k, v in memory(run.pid).items():
-            r[f"{k}_10mb"] = v
+        time.sleep(0.3)
+        got, _ = copies(d, program.where(run), SAMPLES, size=1024, fill="mixed", timeout_ms=30000, gap=GAP_MS)
+        time.sleep(1)
+        r["stall_full"] = pinger.stop()
+        r["copy_full"], r["n_copy_full"] = median_of(got), len(got)
+        program.close_main(run)
+        memory_points(program, run, r, "full_copy")
         run.stop()
+
+        run = Run(program, program.fresh("empty"), click=False)
+        memory_points(program, run, r, "idle")
+        if program.has_main:
+            run.open_main()
+        lat, _ = copies(d, program.where(run), 50, gap=GAP_MS)
+        r["p50"], r["p95"] = percentile(lat, 50), percentile(lat, 95)
+        r["n_p50"] = r["n_p95"] = len(lat)
+        burst_tag = new_tag()
+        _, missed = copies(d, program.where(run), 50, spacing_ms=50, tag=burst_tag)
+        r["burst"] = 50 - missed
+        program.close_main(run)
+        memory_points(program, run, r, "100")
+        if program.has_main:
+            run.open_main()
+        pinger = Pinger(d, program.ping_window(run))
+        big, _ = copies(d, program.where(run), SAMPLES, size=BIG, timeout_ms=20000, gap="1000-1500")
+        r["stall_big"] = pinger.stop()
+        r["big"], r["n_big"] = median_of(big), len(big)
+        r["big_seen"] = len(big)
+        program.close_main(run)
+        memory_points(program, run, r, "10mb")
+        # What the program's own history holds of the 50 copies 50 ms apart, at the end.
+        r["burst_kept"] = kept(program.finish(run), burst_tag, 50)
     finally:
         d.close()
     return r
 
 
+def idle_all(programs, kind):
+    """Idle CPU and wake-ups of every program at once, each on its own desktop,
+    never a window opened: idle programs do not disturb one another."""
+    runs = []
+    out = {}
+    try:
+        for p in programs:
+            if kind not in p.templates and kind != "empty":
+                continue
+            p.d = Desktop()
+            runs.append((p, Run(p, p.fresh(kind), click=False)))
+        time.sleep(2)
+        before = {p.name: (schedstat(run.pid), time.monotonic()) for p, run in runs}
+        time.sleep(IDLE_S)
+        for p, run in runs:
+            (ns0, n0), t0 = before[p.name]
+            ns1, n1 = schedstat(run.pid)
+            span = time.monotonic() - t0
+            out[p.name] = {f"idle_{kind}": (ns1 - ns0) / span, f"wakeups_{kind}": (n1 - n0) / span}
+    finally:
+        for p, run in runs:
+            run.stop()
+            p.d.close()
+    return out
+
+
+# key, label, unit, format, lower is better, whether it rests on samples (SAMPLES at least)
 ROWS = [
-    # key, label, unit, format, lower is better
-    ("idle", "idle CPU over {idle} s", "% of one core", "%.4f", True),
-    ("wakeups", "idle wake-ups", "/s", "%.2f", True),
-    ("p50", "copy → recorded p50 (50 copies)", "ms", "%.1f", True),
-    ("p95", "copy → recorded p95 (50 copies)", "ms", "%.1f", True),
-    ("burst", "copies recorded of 50, 50 ms apart", "", "%d", False),
-    ("big", "10 MB copy → recorded (median of 3)", "ms", "%.0f", True),
-    ("stall_big", "longest UI stall during the 10 MB copies", "ms", "%.0f", True),
-    ("tray_empty", "start → tray icon, empty data", "ms", "%.0f", True),
-    ("main_empty", "start → main window, empty data", "ms", "%.0f", True),
-    ("tray_small", "start → tray icon, 99 × 10 KB", "ms", "%.0f", True),
-    ("main_small", "start → main window, 99 × 10 KB", "ms", "%.0f", True),
-    ("tray_large", "start → tray icon, 99 × 1 MB", "ms", "%.0f", True),
-    ("main_large", "start → main window, 99 × 1 MB", "ms", "%.0f", True),
-    ("copy_full", "1 KB copy → recorded, 99 × 1 MB", "ms", "%.0f", True),
-    ("stall_full", "longest UI stall after a 1 KB copy, 99 × 1 MB", "ms", "%.0f", True),
+    ("idle_empty", "idle CPU over {idle} s, empty data", "ns/s", "%.0f", True, False),
+    ("wakeups_empty", "idle wake-ups over {idle} s, empty data", "/s", "%.3f", True, False),
+    ("idle_large", "idle CPU over {idle} s, 99 × 1 MB", "ns/s", "%.0f", True, False),
+    ("wakeups_large", "idle wake-ups over {idle} s, 99 × 1 MB", "/s", "%.3f", True, False),
+    ("p50", "copy → recorded p50 (50 copies, {gap} ms random gaps)", "ms", "%.1f", True, True),
+    ("p95", "copy → recorded p95 (50 copies, {gap} ms random gaps)", "ms", "%.1f", True, True),
+    ("burst", "copies seen of 50, 50 ms apart", "", "%d", False, False),
+    ("burst_kept", "copies kept in its own history of those 50", "", "%d", False, False),
+    ("big", "10 MB copy → recorded (median of {n})", "ms", "%.0f", True, True),
+    ("stall_big", "longest UI stall during the 10 MB copies", "ms", "%.0f", True, False),
+    ("tray_empty", "start → tray icon, empty data (median of {n})", "ms", "%.0f", True, True),
+    ("main_empty", "start → main window, empty data (median of {n})", "ms", "%.0f", True, True),
+    ("tray_small", "start → tray icon, 99 × 10 KB (median of {n})", "ms", "%.0f", True, True),
+    ("main_small", "start → main window, 99 × 10 KB (median of {n})", "ms", "%.0f", True, True),
+    ("tray_large", "start → tray icon, 99 × 1 MB (median of {n})", "ms", "%.0f", True, True),
+    ("main_large", "start → main window, 99 × 1 MB (median of {n})", "ms", "%.0f", True, True),
+    ("copy_full", "1 KB copy → recorded, 99 × 1 MB (median of {n})", "ms", "%.0f", True, True),
+    ("stall_full", "longest UI stall during those 1 KB copies, 99 × 1 MB", "ms", "%.0f", True, False),
 ]
-for when, label in (("idle", "idle"), ("100", "after 100 copies"), ("10mb", "after a 10 MB copy"),
-                    ("full", "99 × 1 MB, after start"), ("full_copy", "99 × 1 MB, after one more copy")):
-    ROWS += [(f"rss_{when}", f"memory {label}: RSS", "MiB", "%.1f", True),
-             (f"anon_{when}", f"memory {label}: RssAnon", "MiB", "%.1f", True),
-             (f"hwm_{when}", f"memory {label}: peak (VmHWM)", "MiB", "%.1f", True)]
+for when, label in (("idle", "idle"), ("100", "after 100 copies"), ("10mb", "after the 10 MB copies"),
+                    ("full", "99 × 1 MB, after start"), ("full_copy", "99 × 1 MB, after more copies")):
+    ROWS += [(f"rss_{when}", f"memory {label}, no window: RSS", "MiB", "%.1f", True, False),
+             (f"anon_{when}", f"memory {label}, no window: RssAnon", "MiB", "%.1f", True, False),
+             (f"hwm_{when}", f"memory {label}: peak (VmHWM)", "MiB", "%.1f", True, False)]
+for when, label in (("idle", "idle"), ("100", "after 100 copies"), ("10mb", "after the 10 MB copies"),
+                    ("full", "99 × 1 MB, after start"), ("full_copy", "99 × 1 MB, after more copies")):
+    ROWS += [(f"rss_{when}_view", f"memory {label}, history view open: RSS", "MiB", "%.1f", True, False),
+             (f"anon_{when}_view", f"memory {label}, history view open: RssAnon", "MiB", "%.1f", True, False)]
 
 
 def cell(v, fmt, unit):
@@ -564,11 +735,22 @@ def main():
 
     everyone = programs + ([bare] if bare else [])
     rounds = {p.name: [] for p in everyone}
+    disk = {}
     try:
         for k in range(ROUNDS):
             order = everyone[k % len(everyone):] + everyone[:k % len(everyone)]
             for p in order:
                 rounds[p.name].append(measure(p))
+            # Idle: every program at once, with empty data and with 99 x 1 MB.
+            idle = {}
+            for kind in ("empty", "large"):
+                for name, values in idle_all(everyone, kind).items():
+                    idle.setdefault(name, {}).update(values)
+            for name, values in idle.items():
+                rounds[name][-1].update(values)
+        # What a copy costs the disk, and copies under load, on the same histories.
+        import journal_bench
+        disk = {p.name: journal_bench.measure(p) for p in programs}
     finally:
         for p in programs:
             for folder in p.templates.values():
@@ -579,57 +761,93 @@ def main():
         vals = [r[key] for r in rounds.get(name, []) if key in r and r[key] == r[key]]
         return statistics.median(vals) if vals else float("nan")
 
+    def fewest(name, key):
+        """The fewest samples a round of that figure rests on."""
+        return min((r.get("n_" + key, 0) for r in rounds.get(name, [])), default=0)
+
     names = [p.name for p in programs]
     head = names + ([bare.name] if bare else [])
     print("| measure | " + " | ".join(head) + " | best |")
     print("|---|" + "---|" * (len(head) + 1))
-    behind = []
-    for key, label, unit, fmt, lower in ROWS:
+    behind, short = [], []
+    for key, label, unit, fmt, lower, sampled in ROWS:
+        label = label.format(idle=int(IDLE_S), gap=GAP_MS, n=SAMPLES)
         vals = [(n, median(n, key)) for n in names]
         cells = [cell(v, fmt, unit) for _n, v in vals]
         if bare:
             cells.append(cell(median(bare.name, key), fmt, unit))
+        for n in head:
+            shown = median(n, key) == median(n, key)
+            # A clipboard manager's timing row must rest on enough samples; the bare
+            # tray program only where it shows a figure.
+            if sampled and (shown or n in names) and fewest(n, key) < SAMPLES:
+                short.append(f"{label}: {n} {fewest(n, key)} samples")
         verdict = best(vals, lower)
-        print(f"| {label.format(idle=int(IDLE_S))} | " + " | ".join(cells) + f" | {verdict} |")
+        print(f"| {label} | " + " | ".join(cells) + f" | {verdict} |")
         if verdict not in ("–", "equal") and not verdict.startswith("Nurevo"):
-            behind.append(label.format(idle=int(IDLE_S)))
+            behind.append(label)
     print()
+    if disk:
+        print("| measure | " + " | ".join(names) + " |")
+        print("|---|" + "---|" * len(names))
+        for key, label, fmt in journal_bench.ROWS:
+            print(f"| {label} | " + " | ".join(fmt % disk[n][key] if key in disk[n] else "–" for n in names) + " |")
+        print()
     if behind:
         print("Nurevo is behind on: " + "; ".join(behind) + ".")
     for p in programs:
         seen = [r.get("big_seen", 0) for r in rounds[p.name]]
         again = sum(r.get("pressed_again", 0) for r in rounds[p.name])
-        print(f"{p.name}: 10 MB copies seen {seen} of 3 per round; tray icon pressed a second time in {again} starts.")
+        print(f"{p.name}: 10 MB copies seen {seen} of {SAMPLES} per round; tray icon pressed a second time in "
+              f"{again} starts.")
     for p in programs:
         if p.peer:
             print(f"Peer: {p.version()} (Debian package).")
     print(f"Histories built from real copies (seconds of copying): " + ", ".join(
         f"{n} {kind} {s:.0f}" for (n, kind), s in built.items()) + ".")
+    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True,
+                            cwd=os.path.dirname(os.path.abspath(__file__))).stdout.strip()
+    dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], capture_output=True, text=True,
+                           cwd=os.path.dirname(os.path.abspath(__file__))).stdout.strip()
+    print(f"Commit {commit}{' with uncommitted changes' if dirty else ''}; BENCH_ROUNDS={ROUNDS} "
+          f"BENCH_IDLE_S={IDLE_S:g} BENCH_SAMPLES={SAMPLES} BENCH_GAP_MS={GAP_MS} BENCH_SEED={SEED}.")
     for label, n in (("before", noise_before), ("after", noise_after)):
         print(f"Machine {label}: {n['busy']:.0f} % of {os.cpu_count()} cores busy, load {n['load']}, a fixed "
               f"piece of work {n['work']:.1f} ms median, p90 {n['spread']:.2f}× the median.")
     print(f"""
 Method (the same for every program, each alone on its own Xvfb with openbox and trayer, private HOME
-and data folder; {ROUNDS} rounds, order rotated each round, medians shown):
+and data folder; {ROUNDS} round(s), order rotated each round, medians shown):
 - start: one process (tests/tools/xwatch) starts the program as its child and learns from the X server's
   events when the tray icon is embedded and viewable, presses it once through XTest, and when the first
-  large window of the program is viewable (Parcellite's is its history menu). No polling, no helper processes.
+  large window of the program is viewable (Parcellite's is its history menu). {SAMPLES} starts of each kind
+  per round. No polling, no helper processes.
 - histories: {ENTRIES} texts of {SMALL // 1024} KB and of {LARGE // 1024} KB, each a real clipboard change the
   running program recorded (clipowner serves them; mixed Japanese and ASCII lines ending in CR LF, every other
   text ASCII log lines), then saved by the program's own exit; Nurevo's history limit set to 99 in its
-  settings file, Parcellite's to 100 with no size limits. Every start copies that saved data afresh.
+  settings file (empty data too), Parcellite's to 100 with no size limits. Every start copies that data afresh.
 - recorded: the new text's tag shows in the main window's title (Nurevo, CopyQ), or in the history file
   Parcellite writes after each change (it has no window title). copy → recorded: 50 copies, each waited for,
-  50 ms between. 50 ms apart: a new copy every 50 ms whether or not the last was seen.
-- 10 MB copy: a 10 MiB text served by INCR in 64 KiB chunks, 3 times, 1 s apart.
+  then a wait drawn uniformly from {GAP_MS} ms (seeded, BENCH_SEED) before the next, so that no copy keeps
+  step with a program's poll. 50 ms apart: a new copy every 50 ms whether or not the last was seen; "seen"
+  counts those whose tag showed before the next, "kept" those the program's own history holds at the end
+  (Nurevo's history file, CopyQ's items through its command line, Parcellite's history file).
+- 10 MB copy: a 10 MiB text served by INCR in 64 KiB chunks, {SAMPLES} times, 1.0–1.5 s random gaps.
 - UI stall: a pinger process of its own sends _NET_WM_PING every 10 ms (one outstanding at a time) to the
   main window (Parcellite: its tray icon) throughout; the longest wait for the answer is how long the
   program could not react to the user.
 - idle CPU and wake-ups: /proc/PID/task/*/schedstat (nanoseconds on a CPU, times scheduled in) of every
-  thread of the process tree over {int(IDLE_S)} s, main window never opened.
+  thread of the process tree over {int(IDLE_S)} s, no window ever opened; all programs idle at the same time,
+  each on its own desktop, once with empty data and once with 99 × 1 MB.
 - memory: VmRSS, RssAnon and VmHWM from /proc/PID/status, summed over the process tree (CopyQ runs a
-  clipboard monitor process beside its server), 1 to 3 s after the event it follows.
+  clipboard monitor process beside its server), 2 s after the event it follows with every window of the
+  program closed; then again 2 s after its history view opened (Nurevo's history list, CopyQ's main
+  window, Parcellite's history menu).
+- disk: /proc/PID/io of the process tree over 20 copies of 1 KB (bench/journal_bench.py), on the same
+  histories.
 - Run time {time.monotonic() - started:.0f} s.""")
+    if short:
+        print("Too few samples: " + "; ".join(short) + ".", file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 # on private X servers beside two clipboard managers users know (CopyQ and
 # Parcellite, installed from Debian by the script when missing) and a bare Qt
 # tray program. BENCH_PEERS="" (or BENCH_PEER=0) measures Nurevo alone;
-# BENCH_ROUNDS and BENCH_IDLE_S shorten a run.
+# BENCH_ROUNDS and BENCH_IDLE_S shorten a run. Any script that prints a row
+# resting on too few samples fails, and with it the run.
 set -euo pipefail
 build=${1:-build}
 cd "$(dirname "$0")/.."
@@ -14,11 +15,9 @@ for b in "$build"/bench/*_bench; do
 done
 echo "== keyboard"
 NUREVO_BUILD="$build" /usr/bin/python3 bench/keyboard_bench.py
-echo "== whole process"
+echo "== whole process (disk writes and changes under load included)"
 NUREVO_BUILD="$build" /usr/bin/python3 bench/peer_bench.py
 echo "== whole process on Wayland (headless sway)"
 NUREVO_BUILD="$build" /usr/bin/python3 bench/wayland_bench.py
 echo "== data safety"
 NUREVO_BUILD="$build" /usr/bin/python3 bench/datasafety_bench.py
-echo "== disk writes and changes under load, beside the peers"
-NUREVO_BUILD="$build" /usr/bin/python3 bench/journal_bench.py

@@ -1,7 +1,8 @@
 """Whole-process figures of the real binary on headless sway, with no X server,
 the clipboard through data-control and the tray over StatusNotifierItem.
 
-idle CPU     share of one core used over BENCH_IDLE_S seconds (default 30)
+idle CPU     nanoseconds on a CPU per second (schedstat of every thread) and
+             wake-ups per second, over BENCH_IDLE_S seconds (default 30)
 latency      from another program taking the clipboard (wlowner --lines) to the
              program's tray tip showing the new text (the tip and the title
              change in the same step), over 50 copies 50 ms apart
@@ -22,12 +23,21 @@ import sni  # noqa: E402
 from wayland import WLOWNER, Sway, WaylandNurevo  # noqa: E402
 from gi.repository import GLib  # noqa: E402
 
-CLK_TCK = os.sysconf("SC_CLK_TCK")
+# Samples of every row that times something; a row with fewer fails the run.
+SAMPLES = max(6, int(os.environ.get("BENCH_SAMPLES", "6")))
 
 
-def cpu_seconds(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+def schedstat(pid):
+    """(nanoseconds on a CPU, times scheduled in) of every thread of the process."""
+    ns = runs = 0
+    for t in os.listdir(f"/proc/{pid}/task"):
+        try:
+            a, _wait, n = open(f"/proc/{pid}/task/{t}/schedstat").read().split()
+        except (OSError, ValueError):
+            continue
+        ns += int(a)
+        runs += int(n)
+    return ns, runs
 
 
 def rss_mib(pid):
@@ -118,22 +128,27 @@ def main():
         time.sleep(2)
         pid = n.proc.pid
         rss_idle = rss_mib(pid)
-        c0 = cpu_seconds(pid)
+        (ns0, n0), t0 = schedstat(pid), time.monotonic()
         time.sleep(idle_s)
-        idle = (cpu_seconds(pid) - c0) / idle_s * 100
+        (ns1, n1), span = schedstat(pid), time.monotonic() - t0
+        idle, wakeups = (ns1 - ns0) / span, (n1 - n0) / span
         lat, missed = latencies(d, n, 50)
         latencies(d, n, 50, interval_ms=10)
         rss_100 = rss_mib(pid)
-        big, _ = latencies(d, n, 3, interval_ms=1500, size=10 * 1024 * 1024)
-        plain = [plain_loop_copy(d, n, i) for i in range(3)]
+        big, _ = latencies(d, n, SAMPLES, interval_ms=1500, size=10 * 1024 * 1024)
+        plain = [plain_loop_copy(d, n, i) for i in range(SAMPLES)]
+        timed = [p[0] for p in plain if p[0] == p[0]]
         rows = [
-            ("idle CPU over %d s" % idle_s, "%.3f %% of one core" % idle),
+            ("idle CPU over %d s" % idle_s, "%.0f ns/s" % idle),
+            ("idle wake-ups over %d s" % idle_s, "%.3f /s" % wakeups),
             ("copy -> recorded p50", "%.1f ms" % percentile(lat, 50)),
             ("copy -> recorded p95", "%.1f ms" % percentile(lat, 95)),
             ("copies seen of 50 (50 ms apart)", "%d" % (50 - missed)),
-            ("10 MB copy -> recorded (median of 3)", "%.0f ms" % (statistics.median(big) if big else float("nan"))),
-            ("10 MB plain-loop copy -> recorded (median of 3)", "%.0f ms" % statistics.median(p[0] for p in plain)),
-            ("10 MB plain-loop copies put back whole", "%d of 3" % sum(p[1] for p in plain)),
+            ("10 MB copy -> recorded (median of %d)" % SAMPLES,
+             "%.0f ms" % (statistics.median(big) if big else float("nan"))),
+            ("10 MB plain-loop copy -> recorded (median of %d)" % SAMPLES,
+             "%.0f ms" % (statistics.median(timed) if timed else float("nan"))),
+            ("10 MB plain-loop copies put back whole", "%d of %d" % (sum(p[1] for p in plain), SAMPLES)),
             ("resident memory idle", "%.1f MiB" % rss_idle),
             ("resident memory after 100 copies", "%.1f MiB" % rss_100),
         ]
@@ -145,6 +160,11 @@ def main():
         n.terminate()
     finally:
         d.close()
+    short = [f"{name} {len(got)}" for name, got in (("latency", lat), ("10 MB copy", big), ("plain loop", timed))
+             if len(got) < SAMPLES]
+    if short:
+        print("Too few samples: " + ", ".join(short) + ".", file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -8,14 +8,21 @@
 //       --unserved lists N more formats that it never answers; --reply-type
 //       answers every data request with a 32-bit value of that type instead.
 //   clipowner latency (--window WID | --file PATH) --count N [--interval-ms M]
-//       [--size BYTES] [--fill x|mixed] [--spacing-ms S]
+//       [--size BYTES] [--fill x|mixed] [--spacing-ms S] [--gap-ms MIN-MAX --seed K]
+//       [--tag PREFIX]
 //       copies N texts in turn and prints one line per copy: the milliseconds
 //       from taking the selection to the text's tag showing in the window's
 //       title (or in the file at PATH, for a program that shows no title), or
 //       "miss". With a spacing, copies start S ms apart whether seen or not.
 //       The fill makes up the size: "x" repeats one letter; "mixed" gives lines
 //       ending in CR LF, Japanese and ASCII in the even copies, ASCII log lines
-//       in the odd ones, as a history of real copies holds.
+//       in the odd ones, as a history of real copies holds. A gap range waits
+//       a random time, uniform over MIN..MAX ms (seeded by K), after each copy
+//       is seen instead of the fixed interval, so that no copy keeps step with
+//       a program's own timer. Each text starts with PREFIX, the copy's number
+//       and "-" (PREFIX is "bench-PID-" unless given), so that what a program
+//       kept can be counted in its history afterwards. Without --window and
+//       --file, nothing is watched: each copy is served for its spacing or gap.
 
 #include <xcb/xcb.h>
 
@@ -31,6 +38,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -337,9 +345,26 @@ std::string makeText(const std::string& tag, size_t size, const std::string& fil
     return text;
 }
 
-int latency(Recorded where, int count, int intervalMs, size_t size, const std::string& fill, int spacingMs,
-            int timeoutMs)
+struct Gap
 {
+    int minMs = 0;
+    int maxMs = -1; // none: the fixed interval
+    std::mt19937 random;
+
+    bool random_() const { return maxMs >= minMs; }
+    int next() { return std::uniform_int_distribution<int>(minMs, maxMs)(random); }
+};
+
+int latency(Recorded where, int count, int intervalMs, size_t size, const std::string& fill, int spacingMs,
+            int timeoutMs, Gap gap, std::string prefix)
+{
+    if (prefix.empty()) {
+        prefix = "bench-" + std::to_string(getpid()) + "-";
+    }
+    const bool watched = where.window || !where.path.empty();
+    if (!watched && !spacingMs && !gap.random_()) {
+        spacingMs = intervalMs;
+    }
     if (where.window) {
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, where.window, XCB_CW_EVENT_MASK, &mask);
@@ -351,7 +376,7 @@ int latency(Recorded where, int count, int intervalMs, size_t size, const std::s
     }
     for (int i = 0; i < count; ++i) {
         std::ostringstream os;
-        os << "bench-" << getpid() << '-' << i << '-';
+        os << prefix << i << '-';
         const std::string tag = os.str();
         const std::string text = makeText(tag, size, fill, i);
         Offer offer;
@@ -361,7 +386,8 @@ int latency(Recorded where, int count, int intervalMs, size_t size, const std::s
         own();
         xcb_flush(c);
         // With a spacing, copies start that far apart and each one is watched until the next.
-        const auto watchEnd = t0 + std::chrono::milliseconds(spacingMs ? spacingMs : timeoutMs);
+        const int wait = gap.random_() ? gap.next() : intervalMs;
+        const auto watchEnd = t0 + std::chrono::milliseconds(spacingMs ? spacingMs : watched ? timeoutMs : wait);
         const bool seen = pump(where, offer, watchEnd, tag);
         if (seen) {
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -371,7 +397,7 @@ int latency(Recorded where, int count, int intervalMs, size_t size, const std::s
         }
         std::fflush(stdout);
         // Keep answering while the program reads the rest of a large text.
-        const auto pause = spacingMs ? watchEnd : Clock::now() + std::chrono::milliseconds(intervalMs);
+        const auto pause = spacingMs || !watched ? watchEnd : Clock::now() + std::chrono::milliseconds(wait);
         pump(where, offer, pause, std::string());
     }
     return 0;
@@ -405,6 +431,8 @@ int main(int argc, char** argv)
     std::string fill = "x";
     Recorded where;
     size_t size = 0;
+    Gap gap;
+    std::string prefix;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
@@ -440,6 +468,15 @@ int main(int argc, char** argv)
             interval = std::atoi(next());
         } else if (a == "--spacing-ms") {
             spacing = std::atoi(next());
+        } else if (a == "--gap-ms") {
+            const std::string range = next();
+            const size_t dash = range.find('-');
+            gap.minMs = std::atoi(range.c_str());
+            gap.maxMs = dash == std::string::npos ? gap.minMs : std::atoi(range.c_str() + dash + 1);
+        } else if (a == "--seed") {
+            gap.random.seed(std::uint32_t(std::strtoul(next(), nullptr, 10)));
+        } else if (a == "--tag") {
+            prefix = next();
         } else if (a == "--size") {
             size = size_t(std::strtoull(next(), nullptr, 10));
         }
@@ -447,8 +484,8 @@ int main(int argc, char** argv)
     if (mode == "serve") {
         return serve(offer);
     }
-    if (mode == "latency" && (where.window || !where.path.empty())) {
-        return latency(where, count, interval, size, fill, spacing, timeout);
+    if (mode == "latency") {
+        return latency(where, count, interval, size, fill, spacing, timeout, gap, prefix);
     }
     std::fprintf(stderr, "clipowner: bad arguments\n");
     return 2;
