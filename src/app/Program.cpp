@@ -18,6 +18,9 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
 
 QString alreadyRunningMessage(const QString& folder)
 {
@@ -35,6 +38,19 @@ int runProgram(QApplication& application)
     QGuiApplication::setDesktopFileName(QStringLiteral("nurevo"));
     QApplication::setApplicationVersion(QString::fromLatin1(App::Version));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // `nurevo --popup`: what a desktop's own shortcut runs to bring up the palette.
+    // The running copy is asked first: a start that only wakes it needs no
+    // icon, fonts or translations.
+    const bool popup = QCoreApplication::arguments().contains(QStringLiteral("--popup"));
+    SingleInstance instance(QDir::currentPath());
+    const bool first = instance.acquire();
+    if (!first && instance.wakeRunning(popup ? SingleInstance::Request::Popup : SingleInstance::Request::Show)) {
+        // Done: taking the application down would load the font database first.
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/nurevo.svg")));
     QFont font = QApplication::font();
     font.setFamilies(fonts::gothic());
@@ -42,17 +58,7 @@ int runProgram(QApplication& application)
     QApplication::setFont(font);
     translations::installJapanese(application);
 
-    // The session must not start a second copy after a logout.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
-                     [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
-
-    // `nurevo --popup`: what a desktop's own shortcut runs to bring up the palette.
-    const bool popup = QCoreApplication::arguments().contains(QStringLiteral("--popup"));
-    SingleInstance instance(QDir::currentPath());
-    if (!instance.acquire()) {
-        if (instance.wakeRunning(popup ? SingleInstance::Request::Popup : SingleInstance::Request::Show)) {
-            return 0;
-        }
+    if (!first) {
         // Running on this folder, but out of reach: from another runtime folder or
         // another machine sharing the folder. A second writer would overwrite its files.
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Nurevo"), alreadyRunningMessage(QDir::currentPath()),
@@ -61,6 +67,10 @@ int runProgram(QApplication& application)
         box.exec();
         return 1;
     }
+
+    // The session must not start a second copy after a logout.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
+                     [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
 
     DesktopPlatform platform(instance);
     App app(platform.platform());

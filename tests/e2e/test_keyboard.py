@@ -93,9 +93,15 @@ class Hotkey(KeyboardTest):
         n = self.start_with()
         pointer = (300, 400)
         self.d.move(*pointer)
-        r = subprocess.run([NUREVO, "--popup"], cwd=n.folder, env=self.d.env, timeout=30)
+        opened = os.path.join(self.d.tmp, "popup-files.txt")
+        r = subprocess.run(["strace", "-f", "-qq", "-e", "trace=openat", "-o", opened, NUREVO, "--popup"],
+                           cwd=n.folder, env=self.d.env, timeout=30)
         self.assertEqual(r.returncode, 0)
         self.shown_at_pointer(n, pointer)
+        # The start that only wakes the running copy sets up no translations and no fonts.
+        files = open(opened).read()
+        self.assertNotIn(".qm", files)
+        self.assertNotIn("/fontconfig/", files)
         self.d.key("0")
         wait_for(lambda: self.d.paste() == "一組目の10番", what="snippet 10 on the clipboard")
         self.gone(n)
