@@ -301,6 +301,11 @@ class Program:
     def close_main(self, run):
         """Puts the program back in its resident state after a timed start."""
 
+    def wake_argv(self):
+        """The command that brings up a running copy's window (`nurevo --popup`,
+        `copyq show`); None where there is none."""
+        return None
+
     def open_view(self, run):
         """Opens the program's history view (Nurevo's history list, CopyQ's window,
         Parcellite's menu); close_view closes it again."""
@@ -383,9 +388,19 @@ class NurevoProgram(Program):
         w = self.main_window() or run.main
         if not w:
             return
-        (x, y, _w, _h), _ = self.d.geometry(w)
-        subprocess.run([XWATCH, "click", str(x + 268 + 38), str(y + 8)], env=self.d.env, check=True)
-        wait_for(lambda: not self.main_window(), timeout=5, what="Nurevo's window hidden")
+        for _ in range(3):
+            # Again where a press came before the window took presses.
+            (x, y, _w, _h), _ = self.d.geometry(w)
+            subprocess.run([XWATCH, "click", str(x + 268 + 38), str(y + 8)], env=self.d.env, check=True)
+            try:
+                wait_for(lambda: not self.main_window(), timeout=3, what="Nurevo's window hidden")
+                return
+            except AssertionError:
+                continue
+        wait_for(lambda: not self.main_window(), timeout=3, what="Nurevo's window hidden")
+
+    def wake_argv(self):
+        return [NUREVO, "--popup"]
 
     def history_window(self):
         ws = self.d.windows("^履歴一覧$")
@@ -444,6 +459,9 @@ class CopyQProgram(Program):
 
     def count(self, data):
         return getattr(self, "counted", None)
+
+    def wake_argv(self):
+        return ["copyq", "show"]
 
     def close_main(self, run):
         self.cli(run.data, "hide")
@@ -609,6 +627,18 @@ def measure(program):
 
         run = Run(program, program.fresh("empty"), click=False)
         memory_points(program, run, r, "idle")
+        wake = program.wake_argv()
+        if wake:
+            # The whole command, from its start to its end, with the window it asks for shown.
+            took = []
+            for _ in range(SAMPLES):
+                t0 = time.perf_counter()
+                subprocess.run(wake, cwd=run.data, env=program.env(run.data), timeout=30,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                took.append((time.perf_counter() - t0) * 1000)
+                wait_for(program.main_window, timeout=5, what=f"{program.name}'s window")
+                program.close_main(run)
+            r["wake"], r["n_wake"] = median_of(took), len(took)
         if program.has_main:
             run.open_main()
         lat, _ = copies(d, program.where(run), 50, gap=GAP_MS)
@@ -681,6 +711,7 @@ ROWS = [
     ("main_large", "start → main window, 99 × 1 MB (median of {n})", "ms", "%.0f", True, True),
     ("copy_full", "1 KB copy → recorded, 99 × 1 MB (median of {n})", "ms", "%.0f", True, True),
     ("stall_full", "longest UI stall during those 1 KB copies, 99 × 1 MB", "ms", "%.0f", True, False),
+    ("wake", "`nurevo --popup` / `copyq show` to a running copy (median of {n})", "ms", "%.1f", True, True),
 ]
 for when, label in (("idle", "idle"), ("100", "after 100 copies"), ("10mb", "after the 10 MB copies"),
                     ("full", "99 × 1 MB, after start"), ("full_copy", "99 × 1 MB, after more copies")):
@@ -778,9 +809,8 @@ def main():
             cells.append(cell(median(bare.name, key), fmt, unit))
         for n in head:
             shown = median(n, key) == median(n, key)
-            # A clipboard manager's timing row must rest on enough samples; the bare
-            # tray program only where it shows a figure.
-            if sampled and (shown or n in names) and fewest(n, key) < SAMPLES:
+            # A figure must rest on enough samples, and Nurevo must show every one.
+            if sampled and (shown or n == "Nurevo") and fewest(n, key) < SAMPLES:
                 short.append(f"{label}: {n} {fewest(n, key)} samples")
         verdict = best(vals, lower)
         print(f"| {label} | " + " | ".join(cells) + f" | {verdict} |")
