@@ -13,6 +13,7 @@ root or through sudo), never as dependencies of the project. BENCH_PEERS lists
 the peers to measure ("copyq parcellite"; empty for Nurevo alone).
 """
 
+import concurrent.futures
 import os
 import re
 import shutil
@@ -665,29 +666,34 @@ def measure(program):
     return r
 
 
-def idle_all(programs, kind):
-    """Idle CPU and wake-ups of every program at once, each on its own desktop,
-    never a window opened: idle programs do not disturb one another."""
+def idle_all(programs):
+    """Idle CPU and wake-ups of every program at once, with empty data and with
+    99 x 1 MB, each start on its own desktop, never a window opened: idle
+    programs do not disturb one another."""
     runs = []
     out = {}
     try:
         for p in programs:
-            if kind not in p.templates and kind != "empty":
-                continue
-            p.d = Desktop()
-            runs.append((p, Run(p, p.fresh(kind), click=False)))
+            for kind in ("empty", "large"):
+                if kind != "empty" and kind not in p.templates:
+                    continue
+                d = p.d = Desktop()
+                runs.append((p, kind, d, None))
+                runs[-1] = (p, kind, d, Run(p, p.fresh(kind), click=False))
         time.sleep(2)
-        before = {p.name: (schedstat(run.pid), time.monotonic()) for p, run in runs}
+        before = {(p.name, kind): (schedstat(run.pid), time.monotonic()) for p, kind, _d, run in runs}
         time.sleep(IDLE_S)
-        for p, run in runs:
-            (ns0, n0), t0 = before[p.name]
+        for p, kind, _d, run in runs:
+            (ns0, n0), t0 = before[(p.name, kind)]
             ns1, n1 = schedstat(run.pid)
             span = time.monotonic() - t0
-            out[p.name] = {f"idle_{kind}": (ns1 - ns0) / span, f"wakeups_{kind}": (n1 - n0) / span}
+            out.setdefault(p.name, {}).update({f"idle_{kind}": (ns1 - ns0) / span,
+                                               f"wakeups_{kind}": (n1 - n0) / span})
     finally:
-        for p, run in runs:
-            run.stop()
-            p.d.close()
+        for p, _kind, d, run in runs:
+            if run:
+                run.stop()
+            d.close()
     return out
 
 
@@ -754,15 +760,20 @@ def main():
     bare = BareTray() if os.path.exists(BARETRAY) else None
     noise_before = machine_noise()
 
-    # Each history from real copies, once per run.
+    # Each history from real copies, once per run; the programs side by side,
+    # each on its own desktop (nothing is timed here but the copying itself).
     built = {}
-    for p in programs:
+
+    def build_all(p):
         p.d = Desktop()
         try:
             for kind, size in (("small", SMALL), ("large", LARGE)):
                 built[(p.name, kind)] = p.build(kind, size)
         finally:
             p.d.close()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(programs)) as pool:
+        for done in [pool.submit(build_all, p) for p in programs]:
+            done.result()
 
     everyone = programs + ([bare] if bare else [])
     rounds = {p.name: [] for p in everyone}
@@ -773,11 +784,7 @@ def main():
             for p in order:
                 rounds[p.name].append(measure(p))
             # Idle: every program at once, with empty data and with 99 x 1 MB.
-            idle = {}
-            for kind in ("empty", "large"):
-                for name, values in idle_all(everyone, kind).items():
-                    idle.setdefault(name, {}).update(values)
-            for name, values in idle.items():
+            for name, values in idle_all(everyone).items():
                 rounds[name][-1].update(values)
         # What a copy costs the disk, and copies under load, on the same histories.
         import journal_bench
@@ -833,7 +840,7 @@ def main():
     for p in programs:
         if p.peer:
             print(f"Peer: {p.version()} (Debian package).")
-    print(f"Histories built from real copies (seconds of copying): " + ", ".join(
+    print(f"Histories built from real copies, the programs side by side (seconds of copying): " + ", ".join(
         f"{n} {kind} {s:.0f}" for (n, kind), s in built.items()) + ".")
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True,
                             cwd=os.path.dirname(os.path.abspath(__file__))).stdout.strip()
