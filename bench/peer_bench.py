@@ -786,9 +786,12 @@ def main():
             # Idle: every program at once, with empty data and with 99 x 1 MB.
             for name, values in idle_all(everyone).items():
                 rounds[name][-1].update(values)
-        # What a copy costs the disk, and copies under load, on the same histories.
+        # What a copy costs the disk, and copies under load, on the same histories;
+        # the programs side by side, each on its own desktop (a few cores each at most).
         import journal_bench
-        disk = {p.name: journal_bench.measure(p) for p in programs}
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(programs)) as pool:
+            jobs = {p.name: pool.submit(journal_bench.measure, p) for p in programs}
+            disk = {name: job.result() for name, job in jobs.items()}
     finally:
         for p in programs:
             for folder in p.templates.values():
@@ -880,7 +883,7 @@ and data folder; {ROUNDS} round(s), order rotated each round, medians shown):
   program closed; then again 2 s after its history view opened (Nurevo's history list, CopyQ's main
   window, Parcellite's history menu).
 - disk: /proc/PID/io of the process tree over 20 copies of 1 KB (bench/journal_bench.py), on the same
-  histories.
+  histories, the three programs side by side, each on its own desktop.
 - Run time {time.monotonic() - started:.0f} s.""")
     if short:
         print("Too few samples: " + "; ".join(short) + ".", file=sys.stderr)
