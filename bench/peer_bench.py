@@ -750,6 +750,12 @@ def best(values, lower):
 
 def main():
     started = time.monotonic()
+    # The commit measured, as the run starts.
+    here = os.path.dirname(os.path.abspath(__file__))
+    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True,
+                            cwd=here).stdout.strip()
+    dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], capture_output=True, text=True,
+                           cwd=here).stdout.strip()
     wanted = os.environ.get("BENCH_PEERS", "copyq parcellite").split()
     if os.environ.get("BENCH_PEER") == "0":
         wanted = []
@@ -845,10 +851,6 @@ def main():
             print(f"Peer: {p.version()} (Debian package).")
     print(f"Histories built from real copies, the programs side by side (seconds of copying): " + ", ".join(
         f"{n} {kind} {s:.0f}" for (n, kind), s in built.items()) + ".")
-    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True,
-                            cwd=os.path.dirname(os.path.abspath(__file__))).stdout.strip()
-    dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], capture_output=True, text=True,
-                           cwd=os.path.dirname(os.path.abspath(__file__))).stdout.strip()
     print(f"Commit {commit}{' with uncommitted changes' if dirty else ''}; BENCH_ROUNDS={ROUNDS} "
           f"BENCH_IDLE_S={IDLE_S:g} BENCH_SAMPLES={SAMPLES} BENCH_GAP_MS={GAP_MS} BENCH_SEED={SEED}.")
     for label, n in (("before", noise_before), ("after", noise_after)):
