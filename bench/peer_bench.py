@@ -43,6 +43,8 @@ SAMPLES = max(6, int(os.environ.get("BENCH_SAMPLES", "6")))
 # that no copy keeps step with a program's own timer.
 GAP_MS = os.environ.get("BENCH_GAP_MS", "20-150")
 SEED = int(os.environ.get("BENCH_SEED", "20261221"))
+# How long after an event its memory is read.
+SETTLE_S = 1.5
 
 
 # Processes -----------------------------------------------------------------
@@ -570,11 +572,11 @@ def ensure(package):
 
 def memory_points(program, run, r, when):
     """Memory with no window open, then with the program's history view open."""
-    time.sleep(2)
+    time.sleep(SETTLE_S)
     for k, v in memory(run.pid).items():
         r[f"{k}_{when}"] = v
     program.open_view(run)
-    time.sleep(2)
+    time.sleep(SETTLE_S)
     for k, v in memory(run.pid).items():
         r[f"{k}_{when}_view"] = v
     program.close_view(run)
@@ -653,7 +655,7 @@ def measure(program):
         if program.has_main:
             run.open_main()
         pinger = Pinger(d, program.ping_window(run))
-        big, _ = copies(d, program.where(run), SAMPLES, size=BIG, timeout_ms=20000, gap="1000-1500")
+        big, _ = copies(d, program.where(run), SAMPLES, size=BIG, timeout_ms=20000, gap="700-1200")
         r["stall_big"] = pinger.stop()
         r["big"], r["n_big"] = median_of(big), len(big)
         r["big_seen"] = len(big)
@@ -873,7 +875,7 @@ and data folder; {ROUNDS} round(s), order rotated each round, medians shown):
   step with a program's poll. 50 ms apart: a new copy every 50 ms whether or not the last was seen; "seen"
   counts those whose tag showed before the next, "kept" those the program's own history holds at the end
   (Nurevo's history file, CopyQ's items through its command line, Parcellite's history file).
-- 10 MB copy: a 10 MiB text served by INCR in 64 KiB chunks, {SAMPLES} times, 1.0–1.5 s random gaps.
+- 10 MB copy: a 10 MiB text served by INCR in 64 KiB chunks, {SAMPLES} times, 0.7–1.2 s random gaps.
 - UI stall: a pinger process of its own sends _NET_WM_PING every 10 ms (one outstanding at a time) to the
   main window (Parcellite: its tray icon) throughout; the longest wait for the answer is how long the
   program could not react to the user.
@@ -881,8 +883,8 @@ and data folder; {ROUNDS} round(s), order rotated each round, medians shown):
   thread of the process tree over {int(IDLE_S)} s, no window ever opened; all programs idle at the same time,
   each on its own desktop, once with empty data and once with 99 × 1 MB.
 - memory: VmRSS, RssAnon and VmHWM from /proc/PID/status, summed over the process tree (CopyQ runs a
-  clipboard monitor process beside its server), 2 s after the event it follows with every window of the
-  program closed; then again 2 s after its history view opened (Nurevo's history list, CopyQ's main
+  clipboard monitor process beside its server), {SETTLE_S:g} s after the event it follows with every window
+  of the program closed; then again {SETTLE_S:g} s after its history view opened (Nurevo's history list, CopyQ's main
   window, Parcellite's history menu).
 - disk: /proc/PID/io of the process tree over 20 copies of 1 KB (bench/journal_bench.py), on the same
   histories, the three programs side by side, each on its own desktop.
