@@ -479,8 +479,8 @@ class CopyQProgram(Program):
 
     def finish(self, run):
         # The start of every text it holds, from its own command line, while it runs.
-        out = self.cli(run.data, "eval", "var s = ''; for (var i = 0; i < size(); ++i) "
-                       "s += str(read(i)).substring(0, 64) + '\\n'; s")
+        out = self.cli(run.data, "eval", "var a = []; for (var i = 0; i < count(); i += 1) "
+                       "a.push(str(read(i)).substring(0, 64)); print(a.join(' '))")
         run.stop()
         return out.encode()
 
