@@ -119,6 +119,7 @@ TEST_F(AutostartTest, AnEntryOfOursUnderTheFormerNameCountsAndGoesEitherWay)
     } cases[] = {
         {"written for the installed program", written("/usr/bin/nurevo-session"), true},
         {"written for a path with a space and a $", written("/home/a b/$x/nurevo-session"), true},
+        {"written for a path with quotes", written("/opt/\"q\"/nurevo-session"), true},
         {"the installed entry copied", "[Desktop Entry]\nType=Application\nExec=nurevo-session\n", true},
         {"with arguments and spaces around =", "[Desktop Entry]\nExec = nurevo-session --x\n", true},
         {"another program's", "[Desktop Entry]\nType=Application\nExec=copyq\n", false},
@@ -145,6 +146,20 @@ TEST_F(AutostartTest, AnEntryOfOursUnderTheFormerNameCountsAndGoesEitherWay)
             }
         }
     }
+}
+
+TEST_F(AutostartTest, TurnedOffWithBothNamesThereBothGo)
+{
+    ASSERT_TRUE(autostart.setOn(true));
+    {
+        QFile f(formerPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(autostart.entry());
+    }
+    ASSERT_TRUE(autostart.setOn(false));
+    EXPECT_FALSE(QFileInfo::exists(entryPath()));
+    EXPECT_FALSE(QFileInfo::exists(formerPath()));
+    EXPECT_FALSE(autostart.isOn());
 }
 
 TEST_F(AutostartTest, ALinkUnderTheFormerNameGoesAndWhatItPointedAtStays)
