@@ -21,6 +21,8 @@ import time
 import unittest
 
 BUILD = os.environ.get("NUREVO_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+# The program's desktop id, as the build was configured.
+APPID = os.environ.get("NUREVO_APPID", "io.github.nurevo.Nurevo")
 NUREVO = os.path.abspath(os.path.join(BUILD, "nurevo"))
 CLIPOWNER = os.path.abspath(os.path.join(BUILD, "clipowner"))
 SCREEN = (1280, 1024)

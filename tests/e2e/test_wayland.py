@@ -13,7 +13,7 @@ import unittest
 import datafiles
 import sni
 from desktop import wait_for
-from desktop import BUILD, at_time
+from desktop import APPID, BUILD, at_time
 from wayland import WaylandNurevo, WaylandTest
 
 # A long text from a source that writes it in a plain loop, as most programs do.
@@ -143,7 +143,8 @@ class WaylandTray(WaylandTest):
         n = self.start(folder=folder)
         self.assertIsNone(n.main_window(), "the program starts hidden")
         sni.call(self.d.bus, n.name, n.obj, "Activate", (0, 0), "(ii)")
-        wait_for(n.main_window, what="the main window")
+        window = wait_for(n.main_window, what="the main window")
+        self.assertEqual(window.get("app_id"), APPID, "the desktop knows it by its menu entry's id")
         wait_for(lambda: self.d.a11y_press("push button", "お世話になってお"), timeout=30, what="the snippet button")
         wait_for(lambda: self.d.paste() == "お世話になっております。", what="the snippet on the clipboard")
         self.wait_tip(n, "お世話になっております。")
