@@ -118,7 +118,7 @@ class Package(DesktopTest):
             wait_for(lambda: nodes(self.d.a11y_dump(), "check box", "ログイン時に起動"), what="the check box")
             self.assertEqual(os.path.exists(autostart), not turn_on)
             self.assertTrue(self.d.a11y_press("check box", "ログイン時に起動"))
-            self.assertTrue(self.d.a11y_press("push button", "ＯＫ"))
+            self.assertTrue(self.d.a11y_press("push button", "Ｏ　Ｋ"))
             wait_for(lambda: os.path.exists(autostart) == turn_on, what="the autostart entry")
             if turn_on:
                 subprocess.run(["desktop-file-validate", autostart], check=True, timeout=30)
