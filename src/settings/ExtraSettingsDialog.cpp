@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,6 +28,10 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     HotKey_EDIT = new QKeySequenceEdit(this);
     HotKey_EDIT->setObjectName(QStringLiteral("HotKey_EDIT"));
     HotKey_EDIT->setAccessibleName(QStringLiteral("呼び出しキー"));
+    // The field a reader stops at is the line edit inside.
+    if (auto* field = HotKey_EDIT->findChild<QLineEdit*>()) {
+        field->setAccessibleName(QStringLiteral("呼び出しキー"));
+    }
     // One key combination: a second one typed replaces the first.
     connect(HotKey_EDIT, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& key) {
         if (key.count() > 1) {

@@ -309,8 +309,8 @@ class Nurevo:
             for w in out:
                 geo = self.d.x(["xdotool", "getwindowgeometry", "--shell", w], check=False)
                 vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
-                if vals and int(vals.get("WIDTH", 0)) <= 32 and int(vals.get("Y", 99)) < 24 \
-                        and int(vals.get("WIDTH", 0)) > 4:
+                # In the panel at the top; the icon grows with QT_SCALE_FACTOR, up to 72 px at 3.
+                if vals and 4 < int(vals.get("WIDTH", 0)) <= 72 and int(vals.get("Y", 99)) < 24:
                     return int(vals["X"]) + int(vals["WIDTH"]) // 2, int(vals["Y"]) + int(vals["HEIGHT"]) // 2
             return None
         return wait_for(find, timeout=timeout, what="the tray icon")
