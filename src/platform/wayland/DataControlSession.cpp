@@ -534,14 +534,22 @@ void Session::confirmEmpty()
     // A source that dies before it writes closes the pipe as one that copied
     // the empty text does; what tells them apart is whether it is still there
     // after a round trip, which the compositor answers only after it has
-    // handled a departure that came first.
+    // handled a departure that came first. Its death and our end of file are
+    // one moment, so the compositor may not have seen the hang-up yet when
+    // our request arrives: the round trip starts a little later.
     Transfer* t = m_transfer.get();
     t->notifier->setEnabled(false);
     t->idle->start();
     t->confirming = true;
     const quint64 offerId = t->offerId;
-    m_glue->sync([this, offerId] { onEmptyConfirmed(offerId); });
-    flush();
+    QTimer::singleShot(EmptyGraceMs, this, [this, offerId] {
+        Transfer* now = m_transfer.get();
+        if (!now || !now->confirming || now->offerId != offerId || broken()) {
+            return;
+        }
+        m_glue->sync([this, offerId] { onEmptyConfirmed(offerId); });
+        flush();
+    });
 }
 
 void Session::onEmptyConfirmed(quint64 offerId)

@@ -77,6 +77,9 @@ public:
     // Other formats copied along when only the text is replaced: the time
     // that copy may take in all.
     static constexpr int CopyBudgetMs = 1000;
+    // An end of file with nothing written waits this long before asking the
+    // compositor whether its source is still there.
+    static constexpr int EmptyGraceMs = 100;
 
     enum class Status { Ok, TimedOut, TooBig, Error };
 
