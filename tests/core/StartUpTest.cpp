@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +116,11 @@ TEST_F(StartUpTest, WithoutATrayTheMainWindowShowsWithANotice)
     for (const bool trayComes : {false, true}) {
         SCOPED_TRACE(trayComes);
         TearDown();
+        // A first start each time: the run before ended without its exit save, and
+        // the journal it may have left would be recovered, with a notice of its own.
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            QFile::remove(QDir(dir.path()).filePath(name));
+        }
         SetUp();
         fakes.tray.present = false;
         fakes.boxes.notified.clear();
