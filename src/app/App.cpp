@@ -165,7 +165,17 @@ void App::buildExits()
 void App::buildKeyboard()
 {
     QString refused;
-    const ExtraSettings settings = extrafile::load(extrafile::FileName, &refused);
+    bool notOurs = false;
+    const ExtraSettings settings = extrafile::load(extrafile::FileName, &refused, &notOurs);
+    if (notOurs) {
+        // Told once the program is resident, as the start's other notices are.
+        QTimer::singleShot(0, this, [this] {
+            m_session.boxes.notify(QStringLiteral("拡張設定ファイル（") + extrafile::FileName
+                                       + QStringLiteral("）はシンボリックリンクか別のユーザーのファイルのため、"
+                                                        "読み込みませんでした。既定の設定を使います。"),
+                                   48);
+        });
+    }
     const KeyboardAccess::Services services{*m_main, m_session.state, m_session.boxes, m_session.guard,
                                             [this] { showMainOnTop(); }};
     m_keyboard = new KeyboardAccess(services, settings, refused, createGlobalHotkey(), createPasteBack(), this);

@@ -104,6 +104,8 @@ void DataStore::LoadAll()
     effects.moveMain = [this](int left, int top) { windowplaces::moveTo(&m_main, left, top); };
     effects.moveHistory = [this](int left, int top) { windowplaces::moveTo(&m_history, left, top); };
     effects.applyMainHeight = [this] { m_mainHeight.applyMainHeight(); };
+    // A save killed before its rename left its temporary file: the data file beside it is whole.
+    datafiles::removeLeftovers();
     // Another user's file, or their link, is neither read nor written over.
     const QStringList refused = datafiles::refused();
     m_unread = datafiles::unreadable();

@@ -2,6 +2,7 @@
 
 #include "core/ButtonTexts.h"
 #include "core/HistoryList.h"
+#include "files/ExtraFile.h"
 #include "files/HistoryFile.h"
 #include "files/PaletteFile.h"
 #include "files/SafeFile.h"
@@ -26,6 +27,11 @@ QStringList unreadable()
     return out;
 }
 
+QStringList removeLeftovers()
+{
+    return safefile::removeLeftovers(QStringLiteral("."), names() << extrafile::FileName);
+}
+
 QStringList refused()
 {
     QStringList out;
@@ -46,12 +52,21 @@ QStringList loadAll(const Target& target, const settingsfile::Effects& effects, 
             failed.append(name);
         }
     };
+    auto cutShort = [partial](const QString& name, bool cut) {
+        if (cut && partial) {
+            partial->append(name);
+        }
+    };
     if (!skip.contains(palettefile::FileName)) {
-        note(palettefile::FileName, palettefile::load(palettefile::FileName, target.palette.edit()));
+        bool cut = false;
+        note(palettefile::FileName, palettefile::load(palettefile::FileName, target.palette.edit(), &cut));
         target.palette.markChanged();
+        cutShort(palettefile::FileName, cut);
     }
     if (!skip.contains(settingsfile::FileName)) {
-        note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, target.settings, effects));
+        bool cut = false;
+        note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, target.settings, effects, &cut));
+        cutShort(settingsfile::FileName, cut);
     }
     if (!skip.contains(historyfile::FileName)) {
         bool cut = false;
@@ -59,9 +74,7 @@ QStringList loadAll(const Target& target, const settingsfile::Effects& effects, 
              historyfile::load(historyfile::FileName, target.history,
                                historyfile::readLimit(target.settings.history, target.settings.settings), 4 << 20,
                                &cut));
-        if (cut && partial) {
-            partial->append(historyfile::FileName);
-        }
+        cutShort(historyfile::FileName, cut);
     }
     return failed;
 }

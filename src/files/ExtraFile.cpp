@@ -66,8 +66,15 @@ ExtraSettings parse(const QString& text, QString* refusedHotKey)
     return s;
 }
 
-ExtraSettings load(const QString& path, QString* refusedHotKey)
+ExtraSettings load(const QString& path, QString* refusedHotKey, bool* refusedFile)
 {
+    const bool ours = safefile::ours(path);
+    if (refusedFile) {
+        *refusedFile = !ours;
+    }
+    if (!ours) {
+        return ExtraSettings();
+    }
     QByteArray bytes;
     if (safefile::readAll(path, &bytes) != safefile::Read::Ok) {
         return ExtraSettings();

@@ -78,12 +78,13 @@ std::pair<QString, QString> hourAndMinute(const QString& time);
 QString format(const Source& source, const Windows& windows);
 
 /** Applies the lines in order; the first fault (a missing line, a value out of range)
- *  ends the reading, and what was applied stays. */
-void read(QIODevice& device, const Target& target, const Effects& effects);
+ *  ends the reading, and what was applied stays. False when a fault ended it. */
+bool read(QIODevice& device, const Target& target, const Effects& effects);
 bool write(QIODevice& device, const Source& source, const Windows& windows, QString* error = nullptr);
 
-/** Reads the file at `path`; Missing and Failed leave everything as it was. */
-safefile::Read load(const QString& path, const Target& target, const Effects& effects);
+/** Reads the file at `path`; Missing and Failed leave everything as it was. `partial`
+ *  says whether a fault ended the reading before the last line. */
+safefile::Read load(const QString& path, const Target& target, const Effects& effects, bool* partial = nullptr);
 bool save(const QString& path, const Source& source, const Windows& windows, QString* error = nullptr);
 
 } // namespace settingsfile
