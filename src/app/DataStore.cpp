@@ -3,6 +3,7 @@
 #include "files/DataFiles.h"
 #include "files/FileIdentity.h"
 #include "files/Journal.h"
+#include "files/OutsideChanges.h"
 #include "app/WindowPlaces.h"
 #include "history/HistoryWindow.h"
 #include "palette/MainWindow.h"
@@ -87,7 +88,11 @@ DataStore::DataStore(const datafiles::Target& models, MessageBoxes& boxes, MainW
     , m_history(history)
     , m_mainHeight(mainHeight)
     , m_journal(new Journal(models, [this] { return windows(); }, this))
+    , m_outside(new OutsideChanges(models, *m_journal, [this] { return windows(); }, this))
 {
+    // The exit save never writes over another machine's save without merging it first.
+    m_journal->setBeforeSave([this](int part) { m_outside->check(part, true); });
+    connect(m_outside, &OutsideChanges::notice, this, [this](const QString& text) { m_boxes.notify(text, 48); });
     // The two windows whose places the settings file stores.
     connect(&main, &MainWindow::moved, m_journal, &Journal::markDirty);
     connect(&history, &HistoryWindow::moved, m_journal, &Journal::markDirty);
@@ -151,6 +156,9 @@ void DataStore::LoadAll()
 void DataStore::resident()
 {
     m_journal->start();
+    settingsfile::Effects effects;
+    effects.applyMainHeight = [this] { m_mainHeight.applyMainHeight(); };
+    m_outside->start(QDir::currentPath(), m_unread, effects);
     if (!m_notice.isEmpty()) {
         // Told without a modal loop: the watch goes on recording meanwhile.
         const int style = m_notice.startsWith(recoveredMessage()) ? 64 : 48;

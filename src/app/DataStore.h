@@ -12,6 +12,7 @@ class HistoryWindow;
 class Journal;
 class MainWindow;
 class MessageBoxes;
+class OutsideChanges;
 
 // The three data files and the recovery journal for the running program:
 // reads them at start-up (from a journal left behind, when there is one),
@@ -42,6 +43,8 @@ private:
     HistoryWindow& m_history;
     MainHeightService& m_mainHeight;
     Journal* m_journal;
+    // Another machine's saves of the palette and settings files, merged in while we run.
+    OutsideChanges* m_outside;
     // The data files start-up found but could not read: never written over.
     QStringList m_unread;
     // What start-up tells the user once it is resident; empty when nothing.
