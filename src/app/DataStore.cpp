@@ -1,9 +1,12 @@
 #include "app/DataStore.h"
 
 #include "files/DataFiles.h"
+#include "files/ExtraFile.h"
 #include "files/FileIdentity.h"
+#include "files/HistoryFile.h"
 #include "files/Journal.h"
 #include "files/OutsideChanges.h"
+#include "files/SharedFolder.h"
 #include "app/WindowPlaces.h"
 #include "history/HistoryWindow.h"
 #include "palette/MainWindow.h"
@@ -109,6 +112,9 @@ void DataStore::LoadAll()
     effects.moveMain = [this](int left, int top) { windowplaces::moveTo(&m_main, left, top); };
     effects.moveHistory = [this](int left, int top) { windowplaces::moveTo(&m_history, left, top); };
     effects.applyMainHeight = [this] { m_mainHeight.applyMainHeight(); };
+    // In a folder other machines share, this machine keeps a history of its own.
+    historyfile::useName(
+        sharedfolder::historyName(QDir::currentPath(), extrafile::load(extrafile::FileName).sharedFolder));
     // Another user's file, or their link, is neither read nor written over.
     const QStringList refused = datafiles::refused();
     m_unread = datafiles::unreadable();

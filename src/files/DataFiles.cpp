@@ -12,7 +12,7 @@ namespace datafiles {
 
 QStringList names()
 {
-    return {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
+    return {palettefile::FileName, settingsfile::FileName, historyfile::name()};
 }
 
 QStringList unreadable()
@@ -53,14 +53,14 @@ QStringList loadAll(const Target& target, const settingsfile::Effects& effects, 
     if (!skip.contains(settingsfile::FileName)) {
         note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, target.settings, effects));
     }
-    if (!skip.contains(historyfile::FileName)) {
+    if (!skip.contains(historyfile::name())) {
         bool cut = false;
-        note(historyfile::FileName,
-             historyfile::load(historyfile::FileName, target.history,
+        note(historyfile::name(),
+             historyfile::load(historyfile::name(), target.history,
                                historyfile::readLimit(target.settings.history, target.settings.settings), 4 << 20,
                                &cut));
         if (cut && partial) {
-            partial->append(historyfile::FileName);
+            partial->append(historyfile::name());
         }
     }
     return failed;
@@ -83,8 +83,8 @@ QList<FileFailure> saveAll(const Source& source, const settingsfile::Windows& wi
          [&](QString* e) { return palettefile::save(palettefile::FileName, source.palette.all(), e); });
     save(settingsfile::FileName,
          [&](QString* e) { return settingsfile::save(settingsfile::FileName, source.settings, windows, e); });
-    save(historyfile::FileName,
-         [&](QString* e) { return historyfile::save(historyfile::FileName, source.history.items(), e); });
+    save(historyfile::name(),
+         [&](QString* e) { return historyfile::save(historyfile::name(), source.history.items(), e); });
     return failures;
 }
 

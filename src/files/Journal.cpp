@@ -173,8 +173,7 @@ QString Journal::legacyFileName()
 
 QString Journal::partName(int part)
 {
-    static const QString names[Parts] = {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
-    return names[part];
+    return part == PalettePart ? palettefile::FileName : part == SettingsPart ? settingsfile::FileName : historyfile::name();
 }
 
 std::vector<Journal::Change> Journal::historyChanges(const QStringList& before, const QStringList& after)
