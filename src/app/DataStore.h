@@ -31,6 +31,9 @@ public:
     /** Writes the three files, except those whose read failed; the ones not written. */
     QList<FileFailure> saveAll();
 
+    /** What merges other machines' saves while the program runs. */
+    OutsideChanges& outside() { return *m_outside; }
+
     void flushJournal() override;
     void removeJournal() override;
 

@@ -179,6 +179,7 @@ void OutsideChanges::merge(int part, const FileIdentity& identity, const QByteAr
 {
     Known& known = m_known[size_t(part)];
     QStringList conflicts;
+    bool took = false;
     if (part == Journal::PalettePart) {
         const palettefile::Buttons theirs = *outsidemerge::wholePalette(bytes);
         // A base that is no whole palette (there was none): every button was empty.
@@ -188,6 +189,7 @@ void OutsideChanges::merge(int part, const FileIdentity& identity, const QByteAr
         for (const int slot : r.taken) {
             m_models.palette.set(slot + 1, r.merged.at(slot));
         }
+        took = !r.taken.isEmpty();
         for (const int slot : r.conflicts) {
             conflicts.append(outsidemerge::buttonName(slot));
         }
@@ -198,7 +200,8 @@ void OutsideChanges::merge(int part, const FileIdentity& identity, const QByteAr
         QStringList base = outsidemerge::wholeSettings(known.bytes).value_or(ours);
         const outsidemerge::Result r = outsidemerge::threeWay(
             base, ours, theirs, [&ours](int line) { return settingsfile::isPlaceLine(ours, line); });
-        if (!r.taken.isEmpty()) {
+        took = !r.taken.isEmpty();
+        if (took) {
             QByteArray text = textfile::encodeFile(r.merged.join(textfile::Crlf) + textfile::Crlf);
             QBuffer buffer(&text);
             buffer.open(QIODevice::ReadOnly);
@@ -211,6 +214,9 @@ void OutsideChanges::merge(int part, const FileIdentity& identity, const QByteAr
     known.identity = identity;
     known.bytes = bytes;
     m_journal.rebase(part, identity, bytes);
+    if (took) {
+        Q_EMIT merged(part);
+    }
     if (conflicts.isEmpty()) {
         return;
     }

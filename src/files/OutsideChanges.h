@@ -44,6 +44,8 @@ public:
 Q_SIGNALS:
     /** Something the user must hear of: a merge kept their version aside. */
     void notice(const QString& text);
+    /** The models took something of their version of `part`. */
+    void merged(int part);
 
 private:
     enum class Got { Same, Missing, Unsettled, Changed };
