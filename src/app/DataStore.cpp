@@ -165,6 +165,10 @@ void DataStore::resident()
     settingsfile::Effects effects;
     effects.applyMainHeight = [this] { m_mainHeight.applyMainHeight(); };
     m_outside->start(QDir::currentPath(), m_unread, effects);
+    // Shared with other machines (so found at start): they get our changes while we run.
+    if (historyfile::name() != historyfile::FileName) {
+        m_outside->shareChanges();
+    }
     if (!m_notice.isEmpty()) {
         // Told without a modal loop: the watch goes on recording meanwhile.
         const int style = m_notice.startsWith(recoveredMessage()) ? 64 : 48;

@@ -890,6 +890,21 @@ QList<FileFailure> Journal::save(const QStringList& keep)
     return failures;
 }
 
+QList<FileFailure> Journal::saveNow(const QList<int>& parts, const QStringList& keep)
+{
+    m_writer.waitForDone();
+    writeNow();
+    m_writer.waitForDone();
+    QList<FileFailure> failures;
+    for (const int part : parts) {
+        QString error;
+        if (part != HistoryPart && !keep.contains(partName(part)) && !saveOne(part, &error)) {
+            failures.append({partName(part), error});
+        }
+    }
+    return failures;
+}
+
 void Journal::remove()
 {
     stop();

@@ -1,10 +1,13 @@
 #include "files/OutsideChanges.h"
 
+#include "core/AlarmRows.h"
 #include "core/ButtonTexts.h"
+#include "core/Settings.h"
 #include "files/Journal.h"
 #include "files/OutsideMerge.h"
 #include "files/PaletteFile.h"
 #include "files/SafeFile.h"
+#include "files/SharedFolder.h"
 #include "files/TextFile.h"
 
 #include <QBuffer>
@@ -42,6 +45,33 @@ OutsideChanges::OutsideChanges(const datafiles::Target& models, Journal& journal
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &OutsideChanges::changed);
 }
 
+void OutsideChanges::shareChanges()
+{
+    if (m_sharing) {
+        return;
+    }
+    m_sharing = true;
+    m_share.setSingleShot(true);
+    m_share.setInterval(ShareDelayMs);
+    auto soon = [this] {
+        if (!m_share.isActive()) {
+            m_share.start();
+        }
+    };
+    connect(&m_models.palette, &ButtonTexts::changed, &m_share, soon);
+    connect(&m_models.settings.settings, &Settings::changed, &m_share, soon);
+    connect(&m_models.settings.rows, &AlarmRows::changed, &m_share, soon);
+    connect(&m_share, &QTimer::timeout, this, [this] {
+        for (const FileFailure& failure : m_journal.saveNow({Journal::PalettePart, Journal::SettingsPart}, m_keep)) {
+            // The exit save tries again, and says so if it fails.
+            qCWarning(lcOutside) << "could not write" << failure.file << "for the other machines:" << failure.reason;
+        }
+        for (int part = 0; part < int(m_known.size()); ++part) {
+            fileidentity::of(path(part), &m_known[size_t(part)].own);
+        }
+    });
+}
+
 QString OutsideChanges::path(int part) const
 {
     return QDir(m_folder).filePath(Journal::partName(part));
@@ -50,6 +80,7 @@ QString OutsideChanges::path(int part) const
 void OutsideChanges::start(const QString& folder, const QStringList& unread, const settingsfile::Effects& effects)
 {
     m_folder = folder;
+    m_keep = unread;
     // Another machine's window places are not ours to take: the reader moves nothing.
     m_effects.applyMainHeight = effects.applyMainHeight;
     for (int part = 0; part < int(m_known.size()); ++part) {
@@ -91,6 +122,9 @@ void OutsideChanges::changed()
 
 void OutsideChanges::settle()
 {
+    if (!m_sharing && sharedfolder::othersAtWork(m_folder)) {
+        shareChanges();
+    }
     bool settled = true;
     for (int part = 0; part < int(m_known.size()); ++part) {
         settled = check(part) && settled;
@@ -112,7 +146,8 @@ OutsideChanges::Got OutsideChanges::read(int part, FileIdentity* identity, QByte
     if (!before.exists()) {
         return Got::Missing;
     }
-    if (known.identity.exists() && before.sameContent(known.identity)) {
+    if ((known.identity.exists() && before.sameContent(known.identity))
+        || (known.own.exists() && before.sameContent(known.own))) {
         return Got::Same;
     }
     if (safefile::readAll(path(part), bytes) != safefile::Read::Ok) {
@@ -219,6 +254,11 @@ void OutsideChanges::merge(int part, const FileIdentity& identity, const QByteAr
     }
     if (conflicts.isEmpty()) {
         return;
+    }
+    // The file holds theirs now: ours goes back to it soon, so that the other side
+    // hears of our version too (and keeps it beside its own) before anyone ends.
+    if (m_sharing) {
+        m_share.start();
     }
     const QString name = Journal::partName(part);
     const QString aside = keepAside(part, bytes);

@@ -27,6 +27,8 @@ class OutsideChanges : public QObject
 public:
     // A file is read again this long after the last change seen of it.
     static constexpr int SettleMs = 300;
+    // In a shared folder, the palette and settings files are written this long after a change.
+    static constexpr int ShareDelayMs = 2000;
     // How often a file that is not whole yet is read again before waiting for its next change.
     static constexpr int Retries = 20;
 
@@ -40,6 +42,12 @@ public:
      *  save is about to write it) a version that does not settle soon is kept aside
      *  whole, since ours then replaces it. False when it has not settled (read later). */
     bool check(int part, bool final = false);
+    /** The folder is shared with other machines: a change of the palette or the
+     *  settings is written to its file soon (merged first), not only at exit, so that
+     *  the others get it while both run. It begins by itself when another machine's
+     *  lock or journal shows up in the folder. */
+    void shareChanges();
+    bool sharing() const { return m_sharing; }
 
 Q_SIGNALS:
     /** Something the user must hear of: a merge kept their version aside. */
@@ -54,6 +62,9 @@ private:
         FileIdentity identity;
         QByteArray bytes;
         bool watched = false;
+        // What this run wrote to the file last: our own version is no one else's
+        // save, and does not become the base (which stays what both sides last agreed on).
+        FileIdentity own;
     };
     Got read(int part, FileIdentity* identity, QByteArray* bytes) const;
     void merge(int part, const FileIdentity& identity, const QByteArray& bytes);
@@ -70,5 +81,9 @@ private:
     QFileSystemWatcher m_watcher;
     QTimer m_timer;
     int m_retries = 0;
+    QTimer m_share;
+    // The files start-up could not read: never written.
+    QStringList m_keep;
+    bool m_sharing = false;
     std::array<Known, 2> m_known;
 };

@@ -11,7 +11,9 @@
 #include "files/SettingsFile.h"
 #include "files/TextFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -335,5 +337,39 @@ TEST_F(OutsideFolder, TheEnginesConflictCopiesAreLeftAlone)
     EXPECT_EQ(buttons().at(1), QStringLiteral("一"));
     EXPECT_TRUE(journal->save({}).isEmpty());
     EXPECT_EQ(contents(copy), theirs);
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+} // namespace
+
+// Shared with other machines: a change reaches the file soon, merged with what came meanwhile.
+TEST_F(OutsideFolder, InASharedFolderAChangeIsWrittenSoonAfterMergingTheirs)
+{
+    EXPECT_FALSE(outside->sharing());
+    // Another machine's lock shows up: the folder is shared from now on.
+    put(QStringLiteral("nurevo_elsewhere.lock"), "1\nnurevo\nelsewhere\n");
+    ASSERT_TRUE(spinUntil([this] { return outside->sharing(); }, 5000));
+    f.session.state.ButtonText.set(8, QStringLiteral("ここの八"));
+    replace(palettefile::FileName, paletteBytes({{1, "一"}, {2, "二"}, {3, "三"}, {9, "向こうの九"}}));
+    auto saved = [](int n) {
+        palettefile::Buttons b;
+        palettefile::load(palettefile::FileName, b);
+        return b[size_t(n)];
+    };
+    ASSERT_TRUE(spinUntil([&] { return saved(8) == QStringLiteral("ここの八"); }, OutsideChanges::ShareDelayMs + 3000));
+    EXPECT_EQ(saved(9), QStringLiteral("向こうの九"));
+    EXPECT_EQ(buttons().at(9), QStringLiteral("向こうの九"));
     EXPECT_TRUE(notices.isEmpty());
 }
