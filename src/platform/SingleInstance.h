@@ -37,7 +37,7 @@ public:
     bool wakeRunning(Request request = Request::Show);
     void release() override;
 
-    /** The socket's name for a data folder, the same for every start on it on this machine. */
+    /** The socket's name for a data folder, the same for every start on it. */
     static QString keyFor(const QString& dataFolder);
     /** The folder for the wake-up socket: the user's runtime folder, or one of our own
      *  in the temporary folder; empty when no such folder is ours alone (another user
