@@ -112,11 +112,14 @@ class TwoMachines(DesktopTest):
         desktop.click(*snippet_place(tree, button), modifier="ctrl")
         wait_for(lambda: caption(text) in captions(desktop.a11y_dump()), what=f"{text!r} on button {button}")
 
+    def engine(self, a, b):
+        return CopyEngine(a, b)
+
     def test_both_machines_edit_at_once_and_nothing_is_lost(self):
         a, b = (tempfile.mkdtemp(dir=self.d.tmp, prefix=f"data-{m}-") for m in "ab")
         for folder in (a, b):
             datafiles.write(folder, datafiles.PALETTE, datafiles.palette_bytes(set_snippets(1)))
-        engine = CopyEngine(a, b)
+        engine = self.engine(a, b)
         self.addCleanup(engine.close)
 
         first = self.machine(self.d, "machine-a", a)
