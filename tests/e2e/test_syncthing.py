@@ -69,6 +69,7 @@ class SyncthingEngine:
     def __init__(self, a, b):
         self.folders = (a, b)
         self.procs = []
+        self.logs = []
         root = os.path.dirname(a)
         homes = [os.path.join(root, f"syncthing-{n}") for n in "ab"]
         ids = []
@@ -88,6 +89,7 @@ class SyncthingEngine:
                 f.write("\n".join(IGNORED + [".stignore"]) + "\n")
         for home in homes:
             log = open(os.path.join(home, "log.txt"), "wb")
+            self.logs.append(log)
             self.procs.append(subprocess.Popen(
                 ["syncthing", "serve", f"--home={home}", "--no-browser", "--no-restart", "--no-upgrade"],
                 stdout=log, stderr=log, start_new_session=True,
@@ -118,6 +120,8 @@ class SyncthingEngine:
                 p.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 p.kill()
+        for log in self.logs:
+            log.close()
 
 
 class OnSyncthing(TwoMachines):
