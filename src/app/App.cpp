@@ -4,6 +4,8 @@
 #include "alarm/AlarmDialog.h"
 #include "alarm/AlarmNotification.h"
 #include "app/DataStore.h"
+#include "files/Journal.h"
+#include "files/OutsideChanges.h"
 #include "app/DateStamp.h"
 #include "app/EndButtonPress.h"
 #include "app/Models.h"
@@ -66,6 +68,12 @@ App::App(const Platform& platform, QObject* parent)
     buildAlarm();
     // Created hidden before: the files fill the list and place the window before it is first shown.
     m_dataStore = new DataStore(storedModels(s), s.boxes, *m_main, *m_historyWindow, *m_palette, this);
+    // Another machine's snippets, merged in while we run, show at once.
+    connect(&m_dataStore->outside(), &OutsideChanges::merged, m_palette, [this](int part) {
+        if (part == Journal::PalettePart) {
+            m_palette->RefreshButtons();
+        }
+    });
     buildExits();
     buildTrayMenu();
     s.tray.setMenu(m_mnuTray);

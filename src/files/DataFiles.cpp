@@ -13,7 +13,7 @@ namespace datafiles {
 
 QStringList names()
 {
-    return {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
+    return {palettefile::FileName, settingsfile::FileName, historyfile::name()};
 }
 
 QStringList unreadable()
@@ -68,13 +68,13 @@ QStringList loadAll(const Target& target, const settingsfile::Effects& effects, 
         note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, target.settings, effects, &cut));
         cutShort(settingsfile::FileName, cut);
     }
-    if (!skip.contains(historyfile::FileName)) {
+    if (!skip.contains(historyfile::name())) {
         bool cut = false;
-        note(historyfile::FileName,
-             historyfile::load(historyfile::FileName, target.history,
+        note(historyfile::name(),
+             historyfile::load(historyfile::name(), target.history,
                                historyfile::readLimit(target.settings.history, target.settings.settings), 4 << 20,
                                &cut));
-        cutShort(historyfile::FileName, cut);
+        cutShort(historyfile::name(), cut);
     }
     return failed;
 }
@@ -96,8 +96,8 @@ QList<FileFailure> saveAll(const Source& source, const settingsfile::Windows& wi
          [&](QString* e) { return palettefile::save(palettefile::FileName, source.palette.all(), e); });
     save(settingsfile::FileName,
          [&](QString* e) { return settingsfile::save(settingsfile::FileName, source.settings, windows, e); });
-    save(historyfile::FileName,
-         [&](QString* e) { return historyfile::save(historyfile::FileName, source.history.items(), e); });
+    save(historyfile::name(),
+         [&](QString* e) { return historyfile::save(historyfile::name(), source.history.items(), e); });
     return failures;
 }
 

@@ -31,6 +31,10 @@ QString format(const ExtraSettings& s)
     out += QStringLiteral("HotKey=") + s.hotKey + textfile::Crlf;
     out += QStringLiteral("PasteBack=") + QString::number(s.pasteBack ? 1 : 0) + textfile::Crlf;
     out += QStringLiteral("PasteKey=") + keyName(s.pasteKey) + textfile::Crlf;
+    // Only when on: the file of a folder that one machine uses stays as it was.
+    if (s.sharedFolder) {
+        out += QStringLiteral("SharedFolder=1") + textfile::Crlf;
+    }
     return out;
 }
 
@@ -53,6 +57,10 @@ ExtraSettings parse(const QString& text, QString* refusedHotKey)
         } else if (name == QLatin1String("PasteBack")) {
             if (value == QLatin1String("0") || value == QLatin1String("1")) {
                 s.pasteBack = value == QLatin1String("1");
+            }
+        } else if (name == QLatin1String("SharedFolder")) {
+            if (value == QLatin1String("0") || value == QLatin1String("1")) {
+                s.sharedFolder = value == QLatin1String("1");
             }
         } else if (name == QLatin1String("PasteKey")) {
             for (auto key : {ExtraSettings::PasteKey::Auto, ExtraSettings::PasteKey::CtrlV,

@@ -280,6 +280,29 @@ bool write(QIODevice& device, const Source& source, const Windows& windows, QStr
     return textfile::writeBytes(device, textfile::encodeFile(format(source, windows)), error);
 }
 
+bool isWhole(const QString& text)
+{
+    if (text.contains(QChar(0))) {
+        return false;
+    }
+    WindowState windows;
+    HistoryState history;
+    AlarmState alarm;
+    Settings settings;
+    AlarmRows rows;
+    Reader reader(text);
+    return readAll(reader, {windows, history, alarm, settings, rows}, Effects());
+}
+
+bool isPlaceLine(const QStringList& lines, int index)
+{
+    if (index < 1 || index >= lines.size()) {
+        return false;
+    }
+    const QString& label = lines.at(index - 1);
+    return label == MainXLabel || label == MainYLabel || label == ItiranXLabel || label == ItiranYLabel;
+}
+
 safefile::Read load(const QString& path, const Target& target, const Effects& effects, bool* partial)
 {
     if (partial) {

@@ -290,14 +290,15 @@ def _is_zombie(pid):
 class Nurevo:
     """The real binary, started in its own data folder."""
 
-    def __init__(self, desktop, folder=None, env=None):
+    def __init__(self, desktop, folder=None, env=None, wrap=None):
+        """`wrap`: what runs the binary (an argv to put before it), e.g. a namespace of its own."""
         self.d = desktop
         self.folder = folder or tempfile.mkdtemp(dir=desktop.tmp, prefix="data-")
         self.log = open(os.path.join(desktop.tmp, "nurevo.log"), "ab")
         desktop.files.append(self.log)
         e = dict(desktop.env)
         e.update(env or {})
-        self.proc = subprocess.Popen([NUREVO], cwd=self.folder, env=e, stdout=self.log, stderr=self.log,
+        self.proc = subprocess.Popen([*(wrap or []), NUREVO], cwd=self.folder, env=e, stdout=self.log, stderr=self.log,
                                      start_new_session=True)
         desktop.procs.append(self.proc)
 

@@ -223,6 +223,39 @@ TEST_F(JournalFolder, AKilledRunIsReplayedOnTheFilesItContinuedFromAndWrittenAtO
     EXPECT_TRUE(third.holdsTheChanges());
 }
 
+// An older version named the journal alike on every machine: the first start of this
+// one recovers it, under this machine's name, and never again.
+TEST_F(JournalFolder, AJournalUnderTheOldSharedNameIsRecoveredOnceAsThisMachines)
+{
+    killedRun();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(Journal::fileName() + suffix)) {
+            ASSERT_TRUE(QFile::rename(Journal::fileName() + suffix, Journal::legacyFileName() + suffix));
+        }
+    }
+    ProgramRun again;
+    EXPECT_EQ(again.start().replayed.size(), 3);
+    EXPECT_TRUE(again.holdsTheChanges());
+    EXPECT_FALSE(QFile::exists(Journal::legacyFileName()));
+    EXPECT_TRUE(QFile::exists(Journal::fileName()));
+    again.journal.remove();
+    ProgramRun third;
+    EXPECT_EQ(third.start().outcome, Journal::Recovery::None);
+    EXPECT_TRUE(third.holdsTheChanges());
+}
+
+TEST_F(JournalFolder, AnOldJournalThatIsALinkIsLeftWhereItIs)
+{
+    killedRun();
+    ASSERT_TRUE(QFile::rename(Journal::fileName(), QStringLiteral("elsewhere.dat")));
+    QFile::remove(Journal::fileName() + QStringLiteral("-wal"));
+    QFile::remove(Journal::fileName() + QStringLiteral("-shm"));
+    ASSERT_EQ(::symlink("elsewhere.dat", QFile::encodeName(Journal::legacyFileName()).constData()), 0);
+    ProgramRun again;
+    EXPECT_EQ(again.start().outcome, Journal::Recovery::None);
+    EXPECT_TRUE(QFileInfo(Journal::legacyFileName()).isSymLink());
+}
+
 // Start-up's decision for the history file, by what happened to it after the
 // killed run read it; the other two files are replayed whatever it is.
 TEST_F(JournalFolder, RecoveryDecidesFileByFileByWhatTheFileHolds)
@@ -315,19 +348,19 @@ TEST_F(JournalFolder, AJournalThatIsNotOursIsNeverRead)
         {"a link to a journal",
          [] {
              ASSERT_TRUE(QFile::rename(Journal::fileName(), QStringLiteral("elsewhere.dat")));
-             ASSERT_EQ(::symlink("elsewhere.dat", "nurevo_journal.dat"), 0);
+             ASSERT_EQ(::symlink("elsewhere.dat", QFile::encodeName(Journal::fileName()).constData()), 0);
          },
          Journal::Recovery::Refused, false},
-        {"another user's journal", [] { ASSERT_EQ(::chown("nurevo_journal.dat", 65534, 65534), 0); },
+        {"another user's journal", [] { ASSERT_EQ(::chown(QFile::encodeName(Journal::fileName()).constData(), 65534, 65534), 0); },
          Journal::Recovery::Refused, true},
         {"another user's write-ahead log", [] {
-             put(QStringLiteral("nurevo_journal.dat-wal"), QByteArray());
-             ASSERT_EQ(::chown("nurevo_journal.dat-wal", 65534, 65534), 0);
+             put(Journal::fileName() + QStringLiteral("-wal"), QByteArray());
+             ASSERT_EQ(::chown(QFile::encodeName(Journal::fileName() + QStringLiteral("-wal")).constData(), 65534, 65534), 0);
          },
          Journal::Recovery::Refused, true},
         {"a FIFO", [] {
              QFile::remove(Journal::fileName());
-             ASSERT_EQ(::mkfifo("nurevo_journal.dat", 0600), 0);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(Journal::fileName()).constData(), 0600), 0);
          },
          Journal::Recovery::Unreadable, false},
     };
@@ -350,7 +383,7 @@ TEST_F(JournalFolder, AJournalThatIsNotOursIsNeverRead)
         // Left where it is.
         again.journal.remove();
         struct stat st = {};
-        EXPECT_EQ(::lstat("nurevo_journal.dat", &st), 0) << c.name << std::strerror(errno);
+        EXPECT_EQ(::lstat(QFile::encodeName(Journal::fileName()).constData(), &st), 0) << c.name << std::strerror(errno);
     }
 }
 
