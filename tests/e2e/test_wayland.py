@@ -141,7 +141,7 @@ class CompositorLost(WaylandTest):
         self.assertEqual(n.proc.returncode, 1)
         with open(os.path.join(self.d.tmp, "nurevo.log"), encoding="utf-8", errors="replace") as f:
             self.assertIn("The Wayland connection broke", f.read())
-        self.assertTrue(os.path.exists(n.path("nurevo.lock")))
+        self.assertTrue(os.path.exists(n.path(datafiles.LOCK)))
         # A new session, the same data folder: the stale lock is taken over and
         # the journal brings every text back, once each.
         again = Sway()
@@ -151,7 +151,7 @@ class CompositorLost(WaylandTest):
         self.assertEqual(m.terminate(), 0)
         records = datafiles.history_records(m.path(datafiles.HISTORY))
         self.assertEqual([r for r in records if r], texts)
-        self.assertFalse(os.path.exists(m.path("nurevo.lock")))
+        self.assertFalse(os.path.exists(m.path(datafiles.LOCK)))
 
 
 class WaylandTray(WaylandTest):
