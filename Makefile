@@ -79,6 +79,11 @@ fuzz: deps
 screenshots: build
 	/usr/bin/python3 scripts/screenshots --build $(BUILD)
 	/usr/bin/python3 scripts/screenshots --build $(BUILD) --theme dark
+	/usr/bin/python3 scripts/screenshots --build $(BUILD) --theme fusion-dark
+	/usr/bin/python3 scripts/screenshots --build $(BUILD) --scale 1.25
+	/usr/bin/python3 scripts/screenshots --build $(BUILD) --scale 1.5
+	/usr/bin/python3 scripts/screenshots --build $(BUILD) --scale 2
+	/usr/bin/python3 scripts/screenshots --build $(BUILD) --fonts noto
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX),)

@@ -6,7 +6,7 @@
 # Facts about the project the package and the metadata state. The licence and the
 # home page are the owners' to choose: the defaults claim nothing.
 set(NUREVO_APPID "io.github.nurevo.Nurevo" CACHE STRING
-    "AppStream id of the program (reverse DNS of its home; software centres keep it for good)")
+    "Id of the program: AppStream component, desktop entry name, desktop file name (reverse DNS of its home; software centres and the desktop keep it for good)")
 set(NUREVO_LICENSE "LicenseRef-proprietary" CACHE STRING "SPDX licence expression of the program")
 set(NUREVO_LICENSE_TEXT "All rights reserved." CACHE STRING "The licence's text for the copyright file")
 set(NUREVO_COPYRIGHT "2026 The Nurevo developers" CACHE STRING "Years and copyright holders")

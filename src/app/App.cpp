@@ -4,6 +4,8 @@
 #include "alarm/AlarmDialog.h"
 #include "alarm/AlarmNotification.h"
 #include "app/DataStore.h"
+#include "files/Journal.h"
+#include "files/OutsideChanges.h"
 #include "app/DateStamp.h"
 #include "app/EndButtonPress.h"
 #include "app/Models.h"
@@ -66,6 +68,12 @@ App::App(const Platform& platform, QObject* parent)
     buildAlarm();
     // Created hidden before: the files fill the list and place the window before it is first shown.
     m_dataStore = new DataStore(storedModels(s), s.boxes, *m_main, *m_historyWindow, *m_palette, this);
+    // Another machine's snippets, merged in while we run, show at once.
+    connect(&m_dataStore->outside(), &OutsideChanges::merged, m_palette, [this](int part) {
+        if (part == Journal::PalettePart) {
+            m_palette->RefreshButtons();
+        }
+    });
     buildExits();
     buildTrayMenu();
     s.tray.setMenu(m_mnuTray);
@@ -175,7 +183,17 @@ void App::buildExits()
 void App::buildKeyboard()
 {
     QString refused;
-    const ExtraSettings settings = extrafile::load(extrafile::FileName, &refused);
+    bool notOurs = false;
+    const ExtraSettings settings = extrafile::load(extrafile::FileName, &refused, &notOurs);
+    if (notOurs) {
+        // Told once the program is resident, as the start's other notices are.
+        QTimer::singleShot(0, this, [this] {
+            m_session.boxes.notify(QStringLiteral("拡張設定ファイル（") + extrafile::FileName
+                                       + QStringLiteral("）はシンボリックリンクか別のユーザーのファイルのため、"
+                                                        "読み込みませんでした。既定の設定を使います。"),
+                                   48);
+        });
+    }
     const KeyboardAccess::Services services{*m_main, m_session.state, m_session.boxes, m_session.guard,
                                             [this] { showMainOnTop(); }};
     m_keyboard = new KeyboardAccess(services, settings, refused, createGlobalHotkey(), createPasteBack(), this);

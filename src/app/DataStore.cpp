@@ -1,8 +1,12 @@
 #include "app/DataStore.h"
 
 #include "files/DataFiles.h"
+#include "files/ExtraFile.h"
 #include "files/FileIdentity.h"
+#include "files/HistoryFile.h"
 #include "files/Journal.h"
+#include "files/OutsideChanges.h"
+#include "files/SharedFolder.h"
 #include "app/WindowPlaces.h"
 #include "history/HistoryWindow.h"
 #include "palette/MainWindow.h"
@@ -87,7 +91,11 @@ DataStore::DataStore(const datafiles::Target& models, MessageBoxes& boxes, MainW
     , m_history(history)
     , m_mainHeight(mainHeight)
     , m_journal(new Journal(models, [this] { return windows(); }, this))
+    , m_outside(new OutsideChanges(models, *m_journal, [this] { return windows(); }, this))
 {
+    // The exit save never writes over another machine's save without merging it first.
+    m_journal->setBeforeSave([this](int part) { m_outside->check(part, true); });
+    connect(m_outside, &OutsideChanges::notice, this, [this](const QString& text) { m_boxes.notify(text, 48); });
     // The two windows whose places the settings file stores.
     connect(&main, &MainWindow::moved, m_journal, &Journal::markDirty);
     connect(&history, &HistoryWindow::moved, m_journal, &Journal::markDirty);
@@ -104,6 +112,11 @@ void DataStore::LoadAll()
     effects.moveMain = [this](int left, int top) { windowplaces::moveTo(&m_main, left, top); };
     effects.moveHistory = [this](int left, int top) { windowplaces::moveTo(&m_history, left, top); };
     effects.applyMainHeight = [this] { m_mainHeight.applyMainHeight(); };
+    // In a folder other machines share, this machine keeps a history of its own.
+    historyfile::useName(
+        sharedfolder::historyName(QDir::currentPath(), extrafile::load(extrafile::FileName).sharedFolder));
+    // A save killed before its rename left its temporary file: the data file beside it is whole.
+    datafiles::removeLeftovers();
     // Another user's file, or their link, is neither read nor written over.
     const QStringList refused = datafiles::refused();
     m_unread = datafiles::unreadable();
@@ -151,6 +164,13 @@ void DataStore::LoadAll()
 void DataStore::resident()
 {
     m_journal->start();
+    settingsfile::Effects effects;
+    effects.applyMainHeight = [this] { m_mainHeight.applyMainHeight(); };
+    m_outside->start(QDir::currentPath(), m_unread, effects);
+    // Shared with other machines (so found at start): they get our changes while we run.
+    if (historyfile::name() != historyfile::FileName) {
+        m_outside->shareChanges();
+    }
     if (!m_notice.isEmpty()) {
         // Told without a modal loop: the watch goes on recording meanwhile.
         const int style = m_notice.startsWith(recoveredMessage()) ? 64 : 48;

@@ -12,6 +12,7 @@ class HistoryWindow;
 class Journal;
 class MainWindow;
 class MessageBoxes;
+class OutsideChanges;
 
 // The three data files and the recovery journal for the running program:
 // reads them at start-up (from a journal left behind, when there is one),
@@ -30,6 +31,9 @@ public:
     /** Writes the three files, except those whose read failed; the ones not written. */
     QList<FileFailure> saveAll();
 
+    /** What merges other machines' saves while the program runs. */
+    OutsideChanges& outside() { return *m_outside; }
+
     void flushJournal() override;
     void removeJournal() override;
 
@@ -42,6 +46,8 @@ private:
     HistoryWindow& m_history;
     MainHeightService& m_mainHeight;
     Journal* m_journal;
+    // Another machine's saves of the palette and settings files, merged in while we run.
+    OutsideChanges* m_outside;
     // The data files start-up found but could not read: never written over.
     QStringList m_unread;
     // What start-up tells the user once it is resident; empty when nothing.

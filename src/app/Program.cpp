@@ -35,7 +35,7 @@ int runProgram(QApplication& application)
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("Nurevo"));
     // The menu entry's name: the desktop (its portal, its window rules) knows the program by it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("nurevo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(NUREVO_APPID));
     QApplication::setApplicationVersion(QString::fromLatin1(App::Version));
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -40,9 +40,11 @@ struct ExtraSettings
     // After a choice from the hotkey palette, paste into the window the user came from.
     bool pasteBack = false;
     PasteKey pasteKey = PasteKey::Auto;
+    // The data folder is shared with other machines: each keeps its own history.
+    bool sharedFolder = false;
 
     bool operator==(const ExtraSettings& o) const
     {
-        return hotKey == o.hotKey && pasteBack == o.pasteBack && pasteKey == o.pasteKey;
+        return hotKey == o.hotKey && pasteBack == o.pasteBack && pasteKey == o.pasteKey && sharedFolder == o.sharedFolder;
     }
 };

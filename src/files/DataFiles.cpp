@@ -2,6 +2,7 @@
 
 #include "core/ButtonTexts.h"
 #include "core/HistoryList.h"
+#include "files/ExtraFile.h"
 #include "files/HistoryFile.h"
 #include "files/PaletteFile.h"
 #include "files/SafeFile.h"
@@ -12,7 +13,7 @@ namespace datafiles {
 
 QStringList names()
 {
-    return {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
+    return {palettefile::FileName, settingsfile::FileName, historyfile::name()};
 }
 
 QStringList unreadable()
@@ -24,6 +25,11 @@ QStringList unreadable()
         }
     }
     return out;
+}
+
+QStringList removeLeftovers()
+{
+    return safefile::removeLeftovers(QStringLiteral("."), names() << extrafile::FileName);
 }
 
 QStringList refused()
@@ -46,22 +52,29 @@ QStringList loadAll(const Target& target, const settingsfile::Effects& effects, 
             failed.append(name);
         }
     };
+    auto cutShort = [partial](const QString& name, bool cut) {
+        if (cut && partial) {
+            partial->append(name);
+        }
+    };
     if (!skip.contains(palettefile::FileName)) {
-        note(palettefile::FileName, palettefile::load(palettefile::FileName, target.palette.edit()));
+        bool cut = false;
+        note(palettefile::FileName, palettefile::load(palettefile::FileName, target.palette.edit(), &cut));
         target.palette.markChanged();
+        cutShort(palettefile::FileName, cut);
     }
     if (!skip.contains(settingsfile::FileName)) {
-        note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, target.settings, effects));
-    }
-    if (!skip.contains(historyfile::FileName)) {
         bool cut = false;
-        note(historyfile::FileName,
-             historyfile::load(historyfile::FileName, target.history,
+        note(settingsfile::FileName, settingsfile::load(settingsfile::FileName, target.settings, effects, &cut));
+        cutShort(settingsfile::FileName, cut);
+    }
+    if (!skip.contains(historyfile::name())) {
+        bool cut = false;
+        note(historyfile::name(),
+             historyfile::load(historyfile::name(), target.history,
                                historyfile::readLimit(target.settings.history, target.settings.settings), 4 << 20,
                                &cut));
-        if (cut && partial) {
-            partial->append(historyfile::FileName);
-        }
+        cutShort(historyfile::name(), cut);
     }
     return failed;
 }
@@ -83,8 +96,8 @@ QList<FileFailure> saveAll(const Source& source, const settingsfile::Windows& wi
          [&](QString* e) { return palettefile::save(palettefile::FileName, source.palette.all(), e); });
     save(settingsfile::FileName,
          [&](QString* e) { return settingsfile::save(settingsfile::FileName, source.settings, windows, e); });
-    save(historyfile::FileName,
-         [&](QString* e) { return historyfile::save(historyfile::FileName, source.history.items(), e); });
+    save(historyfile::name(),
+         [&](QString* e) { return historyfile::save(historyfile::name(), source.history.items(), e); });
     return failures;
 }
 

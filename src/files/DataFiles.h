@@ -16,9 +16,12 @@ QStringList names();
 QStringList unreadable();
 /** Palette, settings, history, in that order; each reader stops at its own first fault
  *  and the next one still runs. The files that were there but could not be read; in
- *  `partial` the history file when its reading stopped at a fault before its end. */
+ *  `partial` each file whose reading stopped at a fault before its end. */
 QStringList loadAll(const Target& target, const settingsfile::Effects& effects, const QStringList& skip = QStringList(),
                     QStringList* partial = nullptr);
+/** Removes the temporary files a killed save of a data file or of the extra file left in
+ *  the current folder (see safefile::removeLeftovers); the names removed. */
+QStringList removeLeftovers();
 /** The data files that are there but not ours to read: a link or a file of another user. */
 QStringList refused();
 /** Palette, settings, history, in that order, each replaced atomically; the files that

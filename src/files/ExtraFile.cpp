@@ -31,6 +31,10 @@ QString format(const ExtraSettings& s)
     out += QStringLiteral("HotKey=") + s.hotKey + textfile::Crlf;
     out += QStringLiteral("PasteBack=") + QString::number(s.pasteBack ? 1 : 0) + textfile::Crlf;
     out += QStringLiteral("PasteKey=") + keyName(s.pasteKey) + textfile::Crlf;
+    // Only when on: the file of a folder that one machine uses stays as it was.
+    if (s.sharedFolder) {
+        out += QStringLiteral("SharedFolder=1") + textfile::Crlf;
+    }
     return out;
 }
 
@@ -54,6 +58,10 @@ ExtraSettings parse(const QString& text, QString* refusedHotKey)
             if (value == QLatin1String("0") || value == QLatin1String("1")) {
                 s.pasteBack = value == QLatin1String("1");
             }
+        } else if (name == QLatin1String("SharedFolder")) {
+            if (value == QLatin1String("0") || value == QLatin1String("1")) {
+                s.sharedFolder = value == QLatin1String("1");
+            }
         } else if (name == QLatin1String("PasteKey")) {
             for (auto key : {ExtraSettings::PasteKey::Auto, ExtraSettings::PasteKey::CtrlV,
                              ExtraSettings::PasteKey::ShiftInsert}) {
@@ -66,8 +74,15 @@ ExtraSettings parse(const QString& text, QString* refusedHotKey)
     return s;
 }
 
-ExtraSettings load(const QString& path, QString* refusedHotKey)
+ExtraSettings load(const QString& path, QString* refusedHotKey, bool* refusedFile)
 {
+    const bool ours = safefile::ours(path);
+    if (refusedFile) {
+        *refusedFile = !ours;
+    }
+    if (!ours) {
+        return ExtraSettings();
+    }
     QByteArray bytes;
     if (safefile::readAll(path, &bytes) != safefile::Read::Ok) {
         return ExtraSettings();

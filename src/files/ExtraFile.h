@@ -17,8 +17,10 @@ QString format(const ExtraSettings& settings);
  *  the default stays, and `refusedHotKey` names the key the file held. */
 ExtraSettings parse(const QString& text, QString* refusedHotKey = nullptr);
 
-/** The settings in `path`; the defaults when it is missing or cannot be read. */
-ExtraSettings load(const QString& path, QString* refusedHotKey = nullptr);
+/** The settings in `path`; the defaults when it is missing or cannot be read. A link of
+ *  another user or a file of another user is not read: the defaults, and `refusedFile`
+ *  is set (see safefile::ours). */
+ExtraSettings load(const QString& path, QString* refusedHotKey = nullptr, bool* refusedFile = nullptr);
 /** Replaces the file atomically; false and the reason when it cannot. */
 bool save(const QString& path, const ExtraSettings& settings, QString* error);
 

@@ -17,6 +17,24 @@
 
 namespace historyfile {
 
+namespace {
+QString& chosenName()
+{
+    static QString name = FileName;
+    return name;
+}
+} // namespace
+
+const QString& name()
+{
+    return chosenName();
+}
+
+void useName(const QString& name)
+{
+    chosenName() = name;
+}
+
 int readLimit(const HistoryState& state, const Settings& settings)
 {
     return settings.rireki_MAX.isEmpty() ? DefaultLimit : state.RirekiMax;

@@ -18,6 +18,11 @@ namespace historyfile {
 inline const QString FileName = QStringLiteral("nurevo_KAKO.txt");
 inline const QString Header = QStringLiteral("Nurevo　過去のクリップ内容　byTobimaru");
 inline const QString Separator = QStringLiteral("*+#$%!+-=ago_Divide");
+/** The history file of this run: FileName, or in a folder several machines share,
+ *  this machine's own (see sharedfolder::historyName); chosen once at start. */
+const QString& name();
+void useName(const QString& name);
+
 // The limit start-up supplies when the settings file gave none.
 constexpr int DefaultLimit = 50;
 

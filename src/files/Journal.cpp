@@ -8,6 +8,7 @@
 #include "files/PaletteFile.h"
 #include "files/SafeFile.h"
 #include "files/TextFile.h"
+#include "platform/Machine.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -18,6 +19,8 @@
 #include <sqlite3.h>
 
 #include <utility>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,13 +161,19 @@ int Journal::modeFor(const QString& historyPath)
 
 QString Journal::fileName()
 {
+    // Each machine its own: in a folder shared between machines, two journals by one
+    // name would be synced over each other.
+    return machine::ownFileName(QStringLiteral("nurevo"), QStringLiteral("_journal.dat"));
+}
+
+QString Journal::legacyFileName()
+{
     return QStringLiteral("nurevo_journal.dat");
 }
 
 QString Journal::partName(int part)
 {
-    static const QString names[Parts] = {palettefile::FileName, settingsfile::FileName, historyfile::FileName};
-    return names[part];
+    return part == PalettePart ? palettefile::FileName : part == SettingsPart ? settingsfile::FileName : historyfile::name();
 }
 
 std::vector<Journal::Change> Journal::historyChanges(const QStringList& before, const QStringList& after)
@@ -369,7 +378,17 @@ std::optional<Journal::Base> Journal::base(int part) const
     return b;
 }
 
-bool Journal::recordBase(int part, const FileIdentity& identity)
+bool Journal::rebase(int part, const FileIdentity& identity, const QByteArray& bytes)
+{
+    if (!m_db) {
+        return false;
+    }
+    // The writer thread is the journal's only other user.
+    m_writer.waitForDone();
+    return recordBase(part, identity, &bytes);
+}
+
+bool Journal::recordBase(int part, const FileIdentity& identity, const QByteArray* bytes)
 {
     Statement q(m_db,
                 "INSERT OR REPLACE INTO base(part, size, mtime, hash, count, lim, bytes) VALUES(?, ?, ?, ?, ?, ?, ?)");
@@ -382,6 +401,7 @@ bool Journal::recordBase(int part, const FileIdentity& identity)
     // happens to the file later.
     q.bind(6, qint64(m_loadLimit));
     q.bind(7, part == HistoryPart || !identity.exists() ? QByteArray()
+              : bytes                                    ? *bytes
                                                          : fileBytes(QDir(m_folder).filePath(partName(part))));
     return q.run();
 }
@@ -409,6 +429,34 @@ std::vector<Journal::Change> Journal::readChanges(int part, bool* ok)
     return out;
 }
 
+void Journal::adoptLegacy(const QDir& dir)
+{
+    // A journal an older version left under the name every machine shared: it becomes
+    // this machine's, once, and start-up decides on it as on any journal of ours. One
+    // that is not ours to use stays where it is.
+    const QString path = dir.filePath(fileName());
+    const QString legacy = dir.filePath(legacyFileName());
+    // The database last: a start cut off in between finds it still under the old
+    // name and goes on, and a journal under the new name is never given another's log.
+    const QStringList suffixes = {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()};
+    if (standing(path) != 0 || standing(legacy) != 1) {
+        return;
+    }
+    for (const QString& suffix : suffixes) {
+        if (standing(legacy + suffix) > 1) {
+            return;
+        }
+    }
+    for (const QString& suffix : suffixes) {
+        const QByteArray from = QFile::encodeName(legacy + suffix);
+        const QByteArray to = QFile::encodeName(path + suffix);
+        if (::rename(from.constData(), to.constData()) != 0 && errno != ENOENT) {
+            qCWarning(lcJournal) << "could not take over the journal" << legacy + suffix;
+            return;
+        }
+    }
+}
+
 Journal::Recovery Journal::open(const QString& folder, const Identities& read, const QStringList& unread,
                                 const settingsfile::Effects& effects)
 {
@@ -417,6 +465,7 @@ Journal::Recovery Journal::open(const QString& folder, const Identities& read, c
     m_ours = false;
     const QDir dir(folder);
     const QString path = dir.filePath(fileName());
+    adoptLegacy(dir);
     Recovery recovery;
     // Only a journal we wrote ourselves is read, and none is made over a stranger's files.
     for (const QString& p : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
@@ -783,6 +832,9 @@ bool Journal::saveOne(int part, QString* error)
         }
         m_keepAs[size_t(part)].clear();
     }
+    if (m_beforeSave && part != HistoryPart) {
+        m_beforeSave(part);
+    }
     const settingsfile::Windows windows = m_windows ? m_windows() : settingsfile::Windows();
     std::function<bool(QIODevice&, QString*)> produce;
     QByteArray small;
@@ -833,6 +885,21 @@ QList<FileFailure> Journal::save(const QStringList& keep)
         QString error;
         if (!saveOne(part, &error)) {
             failures.append({name, error});
+        }
+    }
+    return failures;
+}
+
+QList<FileFailure> Journal::saveNow(const QList<int>& parts, const QStringList& keep)
+{
+    m_writer.waitForDone();
+    writeNow();
+    m_writer.waitForDone();
+    QList<FileFailure> failures;
+    for (const int part : parts) {
+        QString error;
+        if (part != HistoryPart && !keep.contains(partName(part)) && !saveOne(part, &error)) {
+            failures.append({partName(part), error});
         }
     }
     return failures;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class QDir;
 struct sqlite3;
 
 // The recovery journal beside the data files: a SQLite database in WAL mode that
@@ -43,7 +44,10 @@ public:
     static constexpr int Parts = 3;
     using Identities = std::array<FileIdentity, Parts>;
 
+    /** This machine's journal: a folder shared between machines holds one of each. */
     static QString fileName();
+    /** The one name older versions gave the journal on every machine. */
+    static QString legacyFileName();
     static QString partName(int part);
     /** The mode of the journal beside the history file at `historyPath`. */
     static int modeFor(const QString& historyPath);
@@ -108,6 +112,9 @@ public:
      *  taking note of each before and after its rename, so that a kill at any point
      *  leaves every file old or new and the journal able to finish the job. */
     QList<FileFailure> save(const QStringList& keep);
+    /** The files of `parts` (palette, settings) written now, while the run goes on, as
+     *  the exit save writes them; the journal goes on recording from there. */
+    QList<FileFailure> saveNow(const QList<int>& parts, const QStringList& keep);
     /** The file of `part` was read only in part: before a save first replaces it, the
      *  original is kept as `asideName` beside it (a save that cannot keep it does not
      *  replace it). */
@@ -119,6 +126,13 @@ public:
 
     /** The version of data file `part` the run continues from. */
     std::optional<Base> base(int part) const;
+    /** The run continues from another version of `part` now (another machine's save,
+     *  merged in): `bytes` with that identity. The changes recorded stay: they say
+     *  what each button or the settings are, whatever version they apply to. */
+    bool rebase(int part, const FileIdentity& identity, const QByteArray& bytes);
+    /** Called right before the exit save writes the palette or settings file, to
+     *  merge what another hand saved since it was read. */
+    void setBeforeSave(std::function<void(int part)> hook) { m_beforeSave = std::move(hook); }
 
     // One recorded change.
     struct Change
@@ -147,7 +161,8 @@ private:
     /** The changes since the last record; `released` gets the history as last recorded. */
     std::vector<Change> pendingChanges(QStringList* released);
     bool exec(const char* sql);
-    bool recordBase(int part, const FileIdentity& identity);
+    void adoptLegacy(const QDir& dir);
+    bool recordBase(int part, const FileIdentity& identity, const QByteArray* bytes = nullptr);
     bool setFinal(int part, const FileIdentity& identity);
     bool finishSave(int part);
     bool saveOne(int part, QString* error);
@@ -175,4 +190,5 @@ private:
     std::array<QString, Parts> m_keepAs;
     // Whether the journal file is this run's own to write and remove.
     bool m_ours = false;
+    std::function<void(int)> m_beforeSave;
 };

@@ -29,11 +29,11 @@ QString format(const Buttons& buttons)
     return out;
 }
 
-void read(QIODevice& device, Buttons& buttons)
+bool read(QIODevice& device, Buttons& buttons)
 {
     QString text;
     if (!textfile::readText(device, &text)) {
-        return;
+        return false;
     }
     const QList<QStringView> lines = textfile::lineViews(text);
     QString collected;
@@ -52,17 +52,18 @@ void read(QIODevice& device, Buttons& buttons)
         const double button = number::value(text::midChars(separator, qMax<qsizetype>(1, length - 1)));
         int k = 0;
         if (!number::toInt(button + set * 10 - 10, &k) || k < 1 || k > AppState::ButtonCount) {
-            return;
+            return false;
         }
         // Nothing collected: a separator right after the header or another separator.
         if (collected.size() < 2) {
-            return;
+            return false;
         }
         collected.chop(2);
         buttons[k] = collected;
         collected.clear();
     }
     // What follows the last separator (the closing lines) never becomes an entry.
+    return true;
 }
 
 bool write(QIODevice& device, const Buttons& buttons, QString* error)
@@ -70,14 +71,21 @@ bool write(QIODevice& device, const Buttons& buttons, QString* error)
     return textfile::writeBytes(device, textfile::encodeFile(format(buttons)), error);
 }
 
-safefile::Read load(const QString& path, Buttons& buttons)
+safefile::Read load(const QString& path, Buttons& buttons, bool* partial)
 {
+    if (partial) {
+        *partial = false;
+    }
     QByteArray bytes;
     const safefile::Read status = safefile::readAll(path, &bytes);
     if (status == safefile::Read::Ok) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        read(buffer, buttons);
+        const bool whole = read(buffer, buttons);
+        if (partial) {
+            // An empty file holds nothing to keep.
+            *partial = !whole && !bytes.isEmpty();
+        }
     }
     return status;
 }

@@ -26,12 +26,14 @@ QString separator(int set, int button);
 /** The whole file as text, lines ended by CR LF. */
 QString format(const Buttons& buttons);
 
-/** Stores each entry the file names; stops at the first fault and keeps what it stored. */
-void read(QIODevice& device, Buttons& buttons);
+/** Stores each entry the file names; stops at the first fault and keeps what it stored.
+ *  False when it stopped at a fault before the end. */
+bool read(QIODevice& device, Buttons& buttons);
 bool write(QIODevice& device, const Buttons& buttons, QString* error = nullptr);
 
-/** Reads the file at `path`; Missing and Failed leave everything as it was. */
-safefile::Read load(const QString& path, Buttons& buttons);
+/** Reads the file at `path`; Missing and Failed leave everything as it was. `partial`
+ *  says whether the reading stopped at a fault before the end. */
+safefile::Read load(const QString& path, Buttons& buttons, bool* partial = nullptr);
 bool save(const QString& path, const Buttons& buttons, QString* error = nullptr);
 
 } // namespace palettefile

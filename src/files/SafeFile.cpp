@@ -1,7 +1,10 @@
 #include "files/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -317,6 +320,34 @@ bool ours(const QString& path, QString* why)
         return false;
     }
     return true;
+}
+
+QStringList removeLeftovers(const QString& folder, const QStringList& names)
+{
+    // What mkostemp puts in place of "XXXXXX".
+    static const QRegularExpression suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    QStringList removed;
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        const bool named = std::any_of(names.begin(), names.end(), [&entry](const QString& name) {
+            const QString stem = QLatin1Char('.') + name;
+            return entry.size() == stem.size() + 7 && entry.startsWith(stem)
+                && suffix.match(entry.mid(stem.size())).hasMatch();
+        });
+        if (!named) {
+            continue;
+        }
+        const QByteArray native = QFile::encodeName(dir.filePath(entry));
+        struct stat st = {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            continue;
+        }
+        if (::unlink(native.constData()) == 0) {
+            removed.append(entry);
+        }
+    }
+    return removed;
 }
 
 int modeOf(const QString& path)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -71,6 +72,12 @@ bool write(const QString& path, const std::function<bool(QIODevice&, QString*)>&
 /** Whether the file at `path` may be read as ours: true when it is missing, or when it
  *  (and any link in its place) belongs to this user. The reason in `why` otherwise. */
 bool ours(const QString& path, QString* why = nullptr);
+
+/** Removes from `folder` the temporary files a replacement of one of `names` left when
+ *  the process was killed before its rename: only regular files of this user named as
+ *  write() names them (".", the name, ".", six letters or digits). Never a link, never
+ *  another user's file, never anything named otherwise. The names removed. */
+QStringList removeLeftovers(const QString& folder, const QStringList& names);
 
 // Each step of a replacement and of the journal's save names itself here, so that a
 // test can end the process at any one of them, as a kill would.

@@ -262,16 +262,17 @@ QString format(const Source& s, const Windows& w)
     return lines.join(textfile::Crlf) + textfile::Crlf;
 }
 
-void read(QIODevice& device, const Target& target, const Effects& effects)
+bool read(QIODevice& device, const Target& target, const Effects& effects)
 {
     QString text;
     if (!textfile::readText(device, &text)) {
-        return;
+        return false;
     }
     Reader reader(text);
-    readAll(reader, target, effects);
+    const bool whole = readAll(reader, target, effects);
     target.settings.markChanged();
     target.rows.markChanged();
+    return whole;
 }
 
 bool write(QIODevice& device, const Source& source, const Windows& windows, QString* error)
@@ -279,14 +280,44 @@ bool write(QIODevice& device, const Source& source, const Windows& windows, QStr
     return textfile::writeBytes(device, textfile::encodeFile(format(source, windows)), error);
 }
 
-safefile::Read load(const QString& path, const Target& target, const Effects& effects)
+bool isWhole(const QString& text)
 {
+    if (text.contains(QChar(0))) {
+        return false;
+    }
+    WindowState windows;
+    HistoryState history;
+    AlarmState alarm;
+    Settings settings;
+    AlarmRows rows;
+    Reader reader(text);
+    return readAll(reader, {windows, history, alarm, settings, rows}, Effects());
+}
+
+bool isPlaceLine(const QStringList& lines, int index)
+{
+    if (index < 1 || index >= lines.size()) {
+        return false;
+    }
+    const QString& label = lines.at(index - 1);
+    return label == MainXLabel || label == MainYLabel || label == ItiranXLabel || label == ItiranYLabel;
+}
+
+safefile::Read load(const QString& path, const Target& target, const Effects& effects, bool* partial)
+{
+    if (partial) {
+        *partial = false;
+    }
     QByteArray bytes;
     const safefile::Read status = safefile::readAll(path, &bytes);
     if (status == safefile::Read::Ok) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        read(buffer, target, effects);
+        const bool whole = read(buffer, target, effects);
+        if (partial) {
+            // An empty file holds nothing to keep.
+            *partial = !whole && !bytes.isEmpty();
+        }
     }
     return status;
 }

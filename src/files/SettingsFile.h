@@ -3,6 +3,7 @@
 #include "files/SafeFile.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -78,12 +79,20 @@ std::pair<QString, QString> hourAndMinute(const QString& time);
 QString format(const Source& source, const Windows& windows);
 
 /** Applies the lines in order; the first fault (a missing line, a value out of range)
- *  ends the reading, and what was applied stays. */
-void read(QIODevice& device, const Target& target, const Effects& effects);
+ *  ends the reading, and what was applied stays. False when a fault ended it. */
+bool read(QIODevice& device, const Target& target, const Effects& effects);
 bool write(QIODevice& device, const Source& source, const Windows& windows, QString* error = nullptr);
 
-/** Reads the file at `path`; Missing and Failed leave everything as it was. */
-safefile::Read load(const QString& path, const Target& target, const Effects& effects);
+/** Whether `text` is a whole settings file: every line there and each value one the
+ *  reader takes (a file cut short, or with a hole in it, is not). */
+bool isWhole(const QString& text);
+/** Whether line `index` (from 0) of a file's `lines` holds a window's place: a
+ *  machine's own, which another machine sharing the file does not change. */
+bool isPlaceLine(const QStringList& lines, int index);
+
+/** Reads the file at `path`; Missing and Failed leave everything as it was. `partial`
+ *  says whether a fault ended the reading before the last line. */
+safefile::Read load(const QString& path, const Target& target, const Effects& effects, bool* partial = nullptr);
 bool save(const QString& path, const Source& source, const Windows& windows, QString* error = nullptr);
 
 } // namespace settingsfile

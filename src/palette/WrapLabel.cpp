@@ -1,6 +1,7 @@
 #include "palette/WrapLabel.h"
 
 #include "palette/TextFit.h"
+#include "widgets/LineBreaks.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -15,7 +16,7 @@ void WrapLabel::paintEvent(QPaintEvent*)
         m_source = text();
         m_width = area.width();
         m_font = font();
-        m_laidOut = textfit::breakable(m_source, m_width, fontMetrics());
+        m_laidOut = textfit::breakable(linebreaks::keepBracketsWhole(m_source), m_width, fontMetrics());
     }
     QTextLayout layout(m_laidOut, font());
     QTextOption option(alignment() & Qt::AlignHorizontal_Mask);

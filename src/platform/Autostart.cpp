@@ -14,7 +14,13 @@
 QString Autostart::userEntryPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/autostart/nurevo.desktop");
+        + QStringLiteral("/autostart/" NUREVO_APPID ".desktop");
+}
+
+QString Autostart::formerEntryPath(const QString& path)
+{
+    const QString former = QFileInfo(path).absolutePath() + QStringLiteral("/nurevo.desktop");
+    return former == QFileInfo(path).absoluteFilePath() ? QString() : former;
 }
 
 QString Autostart::sessionCommand()
@@ -31,11 +37,85 @@ Autostart::Autostart(QString path, QString command)
     : m_path(std::move(path))
     , m_command(std::move(command))
 {
+    m_former = formerEntryPath(m_path);
 }
 
 bool Autostart::isOn() const
 {
-    return QFileInfo(m_path).isFile();
+    return QFileInfo(m_path).isFile() || formerIsOurs();
+}
+
+namespace {
+
+QString reason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The program an Exec value starts, its quoting and the entry format's string
+// escapes undone (as execWord() writes it).
+QString execProgram(QString value)
+{
+    value.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    if (!value.startsWith(QLatin1Char('"'))) {
+        return value.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    }
+    QString program;
+    for (qsizetype i = 1; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+            program += value.at(++i);
+        } else if (c == QLatin1Char('"')) {
+            break;
+        } else {
+            program += c;
+        }
+    }
+    return program;
+}
+
+} // namespace
+
+// An entry under the former name is ours when it starts nurevo-session: the one
+// earlier versions of this check box wrote, or the copy of the installed one.
+bool Autostart::formerIsOurs() const
+{
+    if (m_former.isEmpty() || !QFileInfo(m_former).isFile()) {
+        return false;
+    }
+    QFile file(m_former);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    bool inEntry = false;
+    for (const QByteArray& raw : file.read(64 * 1024).split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QStringLiteral("[Desktop Entry]");
+        } else if (inEntry && line.startsWith(QStringLiteral("Exec"))) {
+            const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+            if (key == QStringLiteral("Exec")) {
+                const QString program = execProgram(line.section(QLatin1Char('='), 1).trimmed());
+                return QFileInfo(program).fileName() == QStringLiteral("nurevo-session");
+            }
+        }
+    }
+    return false;
+}
+
+bool Autostart::removeFormer(QString* error) const
+{
+    if (!formerIsOurs()) {
+        return true;
+    }
+    // A link goes, not what it points at.
+    if (::unlink(QFile::encodeName(m_former).constData()) != 0) {
+        if (error) {
+            *error = QStringLiteral("%1: %2").arg(m_former, reason(errno));
+        }
+        return false;
+    }
+    return true;
 }
 
 QString Autostart::execWord(const QString& program)
@@ -85,22 +165,13 @@ QByteArray Autostart::entry() const
         .toUtf8();
 }
 
-namespace {
-
-QString reason(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-} // namespace
-
 bool Autostart::setOn(bool on, QString* error) const
 {
     const QFileInfo info(m_path);
     if (!on) {
         // A link goes, not what it points at.
         if (!info.exists() && !info.isSymLink()) {
-            return true;
+            return removeFormer(error);
         }
         if (::unlink(QFile::encodeName(m_path).constData()) != 0) {
             if (error) {
@@ -108,7 +179,7 @@ bool Autostart::setOn(bool on, QString* error) const
             }
             return false;
         }
-        return true;
+        return removeFormer(error);
     }
 
     const QString folder = info.absolutePath();
@@ -143,5 +214,5 @@ bool Autostart::setOn(bool on, QString* error) const
         return false;
     }
     file.setAutoRemove(false);
-    return true;
+    return removeFormer(error);
 }

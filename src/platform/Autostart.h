@@ -9,8 +9,10 @@
 class Autostart
 {
 public:
-    /** $XDG_CONFIG_HOME/autostart/nurevo.desktop (~/.config by default). */
+    /** $XDG_CONFIG_HOME/autostart/<desktop id>.desktop (~/.config by default). */
     static QString userEntryPath();
+    /** The entry's name of earlier versions, autostart/nurevo.desktop, beside it. */
+    static QString formerEntryPath(const QString& path);
     /** nurevo-session beside this program when it is there (an installation),
      *  else the bare name for the desktop to find on its PATH. */
     static QString sessionCommand();
@@ -18,10 +20,12 @@ public:
     explicit Autostart(QString path = userEntryPath(), QString command = sessionCommand());
 
     QString path() const { return m_path; }
-    /** Whether an entry is there: a file, or a link to one. */
+    /** Whether an entry is there: a file, or a link to one; or one of ours under
+     *  the former name. */
     bool isOn() const;
     /** Writes the entry (atomically, replacing a link rather than writing through
-     *  it) or removes it; false and the reason when that failed. */
+     *  it) or removes it; false and the reason when that failed. Either way one of
+     *  ours under the former name goes, so that the login starts Nurevo once. */
     bool setOn(bool on, QString* error = nullptr) const;
     /** The text of the entry that setOn(true) writes. */
     QByteArray entry() const;
@@ -31,6 +35,10 @@ public:
     static QString execWord(const QString& program);
 
 private:
+    bool formerIsOurs() const;
+    bool removeFormer(QString* error) const;
+
     QString m_path;
+    QString m_former;
     QString m_command;
 };

@@ -2,6 +2,7 @@
 
 #include "widgets/Controls.h"
 #include "widgets/FocusReturn.h"
+#include "widgets/LineBreaks.h"
 #include "platform/NestingGuard.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@ QPushButton* setUp(QMessageBox& box, const QString& text, int style, const QStri
     box.setTextFormat(Qt::PlainText);
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box.setText(shown);
+    // The label wraps long texts: by the Japanese rules, brackets included.
+    box.setText(linebreaks::keepBracketsWhole(shown));
     const int buttons = style & 0x0F;
     const int icon = style & 0xF0;
     switch (icon) {

@@ -1,11 +1,18 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/Machine.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +27,20 @@ bool isPrivateFolder(const QString& path)
         return false;
     }
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// An older version running on this machine holds the folder by the old name; one
+// that ran on another machine, or was killed, does not.
+bool legacyHeldHere(const QString& path)
+{
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    QLockFile legacy(path);
+    if (!legacy.getLockInfo(&pid, &host, &app) || host != QSysInfo::machineHostName() || pid <= 0) {
+        return false;
+    }
+    return pid != qint64(::getpid()) && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 } // namespace
@@ -39,9 +60,15 @@ SingleInstance::~SingleInstance()
     release();
 }
 
+QString SingleInstance::lockName()
+{
+    return machine::ownFileName(QStringLiteral("nurevo"), QStringLiteral(".lock"));
+}
+
 QString SingleInstance::keyFor(const QString& dataFolder)
 {
-    const QString canonical = QDir(dataFolder).canonicalPath();
+    // The host too: a socket folder in a home shared between machines holds each one's own.
+    const QString canonical = QDir(dataFolder).canonicalPath() + QLatin1Char('\n') + machine::name();
     const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return QStringLiteral("nurevo-") + QString::fromLatin1(hash);
 }
@@ -73,7 +100,10 @@ QString SingleInstance::socketFolder()
 
 bool SingleInstance::acquire()
 {
-    m_lock = std::make_unique<QLockFile>(m_folder + QLatin1Char('/') + QLatin1String(LockName));
+    if (legacyHeldHere(m_folder + QLatin1Char('/') + QLatin1String(LegacyLockName))) {
+        return false;
+    }
+    m_lock = std::make_unique<QLockFile>(m_folder + QLatin1Char('/') + lockName());
     // A lock left by a killed copy is taken over at once: its process is gone.
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {

@@ -9,16 +9,20 @@
 
 #include <memory>
 
-// One running copy per data folder. The lock lives in the data folder itself, so
-// that every start on that folder sees it, whatever its runtime folder (an NFS
-// home used from two machines); a lock left by a killed copy is taken over at
-// once. A second start on the folder wakes the first through a socket in a
-// folder only this user can enter, and ends.
+// One running copy per data folder and machine. The lock lives in the data folder
+// itself, so that every start on that folder sees it, whatever its runtime folder;
+// its name carries the host, so that another machine sharing the folder (a sync
+// engine, a network share) neither blocks us nor takes ours over. A lock left by a
+// killed copy is taken over at once. A second start on the folder wakes the first
+// through a socket in a folder only this user can enter, and ends.
 class SingleInstance : public QObject, public InstanceLock
 {
     Q_OBJECT
 public:
-    static constexpr const char* LockName = "nurevo.lock";
+    /** This machine's lock in the data folder. */
+    static QString lockName();
+    // What older versions locked the folder with, whichever machine they ran on.
+    static constexpr const char* LegacyLockName = "nurevo.lock";
 
     explicit SingleInstance(const QString& dataFolder, QObject* parent = nullptr);
     ~SingleInstance() override;

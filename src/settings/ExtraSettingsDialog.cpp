@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,6 +28,10 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     HotKey_EDIT = new QKeySequenceEdit(this);
     HotKey_EDIT->setObjectName(QStringLiteral("HotKey_EDIT"));
     HotKey_EDIT->setAccessibleName(QStringLiteral("呼び出しキー"));
+    // The field a reader stops at is the line edit inside.
+    if (auto* field = HotKey_EDIT->findChild<QLineEdit*>()) {
+        field->setAccessibleName(QStringLiteral("呼び出しキー"));
+    }
     // One key combination: a second one typed replaces the first.
     connect(HotKey_EDIT, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& key) {
         if (key.count() > 1) {
@@ -63,6 +68,9 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     LoginStart_CHK = new QCheckBox(QStringLiteral("ログイン時に起動"), this);
     LoginStart_CHK->setObjectName(QStringLiteral("LoginStart_CHK"));
 
+    Shared_CHK = new QCheckBox(QStringLiteral("このフォルダをほかのマシンと共有する（履歴はマシンごとに分ける）"), this);
+    Shared_CHK->setObjectName(QStringLiteral("Shared_CHK"));
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("呼び出しキー："), keyRow);
     form->addRow(QString(), l_HOTKEY_NOTE);
@@ -80,6 +88,7 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     // Apart from the keyboard's options: it is about the session, not the key.
     layout->addSpacing(6);
     layout->addWidget(LoginStart_CHK);
+    layout->addWidget(Shared_CHK);
     layout->addLayout(buttons.row);
     setMinimumWidth(420);
 }
@@ -98,6 +107,7 @@ void ExtraSettingsDialog::load(const ExtraSettings& settings, bool canGrab, bool
                                                    "選んだ内容はクリップボードに入るだけです。"));
     l_PASTE_NOTE->setVisible(!canType);
     LoginStart_CHK->setChecked(m_autostart.isOn());
+    Shared_CHK->setChecked(settings.sharedFolder);
     // The key field records every key, Esc too: it takes them only when clicked.
     b_OK->setFocus();
 }
@@ -108,6 +118,7 @@ ExtraSettings ExtraSettingsDialog::edited() const
     s.hotKey = HotKey_EDIT->keySequence().toString(QKeySequence::PortableText);
     s.pasteBack = PasteBack_CHK->isChecked();
     s.pasteKey = ExtraSettings::PasteKey(PasteKey_CMB->currentData().toInt());
+    s.sharedFolder = Shared_CHK->isChecked();
     return s;
 }
 

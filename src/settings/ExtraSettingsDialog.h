@@ -37,6 +37,8 @@ public:
     QLabel* l_PASTE_NOTE = nullptr;
     // The user's autostart entry, not a stored option: shown as it is, changed on OK.
     QCheckBox* LoginStart_CHK = nullptr;
+    // Read at the next start: the history file is chosen once per run.
+    QCheckBox* Shared_CHK = nullptr;
     QPushButton* b_OK = nullptr;
     QPushButton* b_CANCEL = nullptr;
 

@@ -24,7 +24,8 @@ QString crlfJoined(const QStringList& lines)
 std::optional<QString> readHelpFile(const QString& path)
 {
     QByteArray bytes;
-    if (safefile::readAll(path, &bytes, nullptr, MaxBytes) != safefile::Read::Ok) {
+    // Another user's file, or their link, could show anything under our name.
+    if (!safefile::ours(path) || safefile::readAll(path, &bytes, nullptr, MaxBytes) != safefile::Read::Ok) {
         return std::nullopt;
     }
     const QString all = textcodec::decode(bytes);

@@ -85,7 +85,7 @@ class LoginStartTest : public ExtraSettingsTest
 protected:
     QTemporaryDir config;
     QByteArray oldConfig;
-    QString entry() const { return config.filePath(QStringLiteral("autostart/nurevo.desktop")); }
+    QString entry() const { return config.filePath(QStringLiteral("autostart/" NUREVO_APPID ".desktop")); }
 
     void SetUp() override
     {

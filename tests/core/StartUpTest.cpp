@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +116,9 @@ TEST_F(StartUpTest, WithoutATrayTheMainWindowShowsWithANotice)
     for (const bool trayComes : {false, true}) {
         SCOPED_TRACE(trayComes);
         TearDown();
+        // Each start in an empty folder: the last one's recovery journal would be
+        // restored, with a notice of its own.
+        ASSERT_TRUE(QDir(dir.path()).removeRecursively() && QDir().mkpath(dir.path()));
         SetUp();
         fakes.tray.present = false;
         fakes.boxes.notified.clear();

@@ -3,10 +3,23 @@
 what the program wrote."""
 
 import os
+import re
+import socket
 
 PALETTE = "nurevo_BUTTON.txt"
 SETTINGS = "nurevo_SET.ini"
 HISTORY = "nurevo_KAKO.txt"
+
+
+def machine_name():
+    """The host as this machine's own files in a data folder carry it."""
+    return re.sub(r"[^A-Za-z0-9_-]", "_", socket.gethostname())[:64] or "host"
+
+
+# The journal and the lock of this machine; older versions named them alike on every machine.
+JOURNAL = f"nurevo_{machine_name()}_journal.dat"
+LOCK = f"nurevo_{machine_name()}.lock"
+LEGACY_JOURNAL = "nurevo_journal.dat"
 
 PALETTE_MARKER = "*+#$%!+-=Button"
 HISTORY_SEPARATOR = "*+#$%!+-=ago_Divide"

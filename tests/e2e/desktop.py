@@ -21,6 +21,8 @@ import time
 import unittest
 
 BUILD = os.environ.get("NUREVO_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+# The program's desktop id, as the build was configured.
+APPID = os.environ.get("NUREVO_APPID", "io.github.nurevo.Nurevo")
 NUREVO = os.path.abspath(os.path.join(BUILD, "nurevo"))
 CLIPOWNER = os.path.abspath(os.path.join(BUILD, "clipowner"))
 SCREEN = (1280, 1024)
@@ -288,14 +290,15 @@ def _is_zombie(pid):
 class Nurevo:
     """The real binary, started in its own data folder."""
 
-    def __init__(self, desktop, folder=None, env=None):
+    def __init__(self, desktop, folder=None, env=None, wrap=None):
+        """`wrap`: what runs the binary (an argv to put before it), e.g. a namespace of its own."""
         self.d = desktop
         self.folder = folder or tempfile.mkdtemp(dir=desktop.tmp, prefix="data-")
         self.log = open(os.path.join(desktop.tmp, "nurevo.log"), "ab")
         desktop.files.append(self.log)
         e = dict(desktop.env)
         e.update(env or {})
-        self.proc = subprocess.Popen([NUREVO], cwd=self.folder, env=e, stdout=self.log, stderr=self.log,
+        self.proc = subprocess.Popen([*(wrap or []), NUREVO], cwd=self.folder, env=e, stdout=self.log, stderr=self.log,
                                      start_new_session=True)
         desktop.procs.append(self.proc)
 
@@ -307,8 +310,8 @@ class Nurevo:
             for w in out:
                 geo = self.d.x(["xdotool", "getwindowgeometry", "--shell", w], check=False)
                 vals = dict(line.split("=", 1) for line in geo.split() if "=" in line)
-                if vals and int(vals.get("WIDTH", 0)) <= 32 and int(vals.get("Y", 99)) < 24 \
-                        and int(vals.get("WIDTH", 0)) > 4:
+                # In the panel at the top; the icon grows with QT_SCALE_FACTOR, up to 72 px at 3.
+                if vals and 4 < int(vals.get("WIDTH", 0)) <= 72 and int(vals.get("Y", 99)) < 24:
                     return int(vals["X"]) + int(vals["WIDTH"]) // 2, int(vals["Y"]) + int(vals["HEIGHT"]) // 2
             return None
         return wait_for(find, timeout=timeout, what="the tray icon")

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import BUILD, DesktopTest, wait_for
+from desktop import APPID, BUILD, DesktopTest, wait_for
 
 
 class Install(DesktopTest):
@@ -19,10 +19,10 @@ class Install(DesktopTest):
         subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, capture_output=True,
                        timeout=120)
         entry = configparser.ConfigParser(interpolation=None)
-        entry.read(os.path.join(prefix, "share", "applications", "nurevo.desktop"), encoding="utf-8")
+        entry.read(os.path.join(prefix, "share", "applications", f"{APPID}.desktop"), encoding="utf-8")
         command = entry["Desktop Entry"]["Exec"]
         self.assertEqual(command, "nurevo-session")
-        self.assertTrue(os.path.exists(os.path.join(prefix, "share", "nurevo", "nurevo.desktop")),
+        self.assertTrue(os.path.exists(os.path.join(prefix, "share", "nurevo", f"{APPID}.desktop")),
                         "an autostart entry to copy")
 
         home = os.path.join(self.d.tmp, "home")

@@ -10,9 +10,10 @@ import signal
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 import datafiles
-from desktop import BUILD, DesktopTest, Nurevo, nodes, wait_for
+from desktop import APPID, BUILD, DesktopTest, Nurevo, nodes, wait_for
 
 
 class Installed(Nurevo):
@@ -69,13 +70,13 @@ class Package(DesktopTest):
 
     def test_holds_what_an_installation_needs_and_answers_on_the_command_line(self):
         share = os.path.join(self.root, "usr", "share")
-        for path in ("bin/nurevo", "bin/nurevo-session", "share/applications/nurevo.desktop",
+        for path in ("bin/nurevo", "bin/nurevo-session", f"share/applications/{APPID}.desktop",
                      "share/icons/hicolor/scalable/apps/nurevo.svg", "share/icons/hicolor/48x48/apps/nurevo.png",
                      "share/icons/hicolor/256x256/apps/nurevo.png", "share/nurevo/Read_Me.txt",
                      "share/man/man1/nurevo.1.gz", "share/man/ja/man1/nurevo.1.gz",
                      "share/doc/nurevo/copyright", "share/doc/nurevo/changelog.gz"):
             self.assertTrue(os.path.exists(os.path.join(self.root, "usr", path)), path)
-        subprocess.run(["desktop-file-validate", os.path.join(share, "applications", "nurevo.desktop")],
+        subprocess.run(["desktop-file-validate", os.path.join(share, "applications", f"{APPID}.desktop")],
                        check=True, timeout=30)
         metainfo = [os.path.join(share, "metainfo", f) for f in os.listdir(os.path.join(share, "metainfo"))]
         self.assertEqual(len(metainfo), 1)
@@ -83,6 +84,17 @@ class Package(DesktopTest):
                        timeout=30)
         with open(metainfo[0], encoding="utf-8") as f:
             self.assertIn(f'<release version="{self.version}"', f.read())
+        # One id for the software centre, the menu and the desktop portal, which takes a
+        # program's id from a scope named after a reverse-DNS desktop id only.
+        component = ElementTree.parse(metainfo[0]).getroot()
+        self.assertEqual(component.findtext("id"), APPID)
+        self.assertRegex(APPID, r"^[A-Za-z_][\w-]*(\.[A-Za-z_][\w-]*){2,}$")
+        self.assertEqual(os.path.basename(metainfo[0]), f"{APPID}.metainfo.xml")
+        self.assertEqual([(e.get("type"), e.text) for e in component.findall("launchable")],
+                         [("desktop-id", f"{APPID}.desktop")])
+        self.assertEqual(os.listdir(os.path.join(share, "applications")), [f"{APPID}.desktop"])
+        self.assertEqual(os.listdir(os.path.join(share, "nurevo")).count(f"{APPID}.desktop"), 1,
+                         "the autostart entry to copy, under the same id")
 
         english, japanese = {"LC_ALL": "C.UTF-8"}, {"LANG": "ja_JP.UTF-8"}
         for lang, usage in ((english, "Usage: nurevo"), (japanese, "使い方: nurevo")):
@@ -103,7 +115,7 @@ class Package(DesktopTest):
 
     def test_the_menu_entry_starts_it_and_its_check_box_adds_and_removes_the_login_start(self):
         command = shlex.split(desktop_entry(os.path.join(self.root, "usr", "share", "applications",
-                                                         "nurevo.desktop"))["Exec"])
+                                                         f"{APPID}.desktop"))["Exec"])
         env = dict(self.d.env, HOME=self.home, PATH=self.bin + os.pathsep + os.environ["PATH"])
         for key in ("XDG_DATA_HOME", "XDG_CONFIG_HOME"):
             env.pop(key, None)
@@ -112,13 +124,13 @@ class Package(DesktopTest):
         self.d.copy("入れたとおりに動くか")
         n.wait_title("入れたとおりに動くか")
 
-        autostart = os.path.join(self.home, ".config", "autostart", "nurevo.desktop")
+        autostart = os.path.join(self.home, ".config", "autostart", f"{APPID}.desktop")
         for turn_on in (True, False):
             n.choose(n.tray_menu(), "拡張設定(K)")
             wait_for(lambda: nodes(self.d.a11y_dump(), "check box", "ログイン時に起動"), what="the check box")
             self.assertEqual(os.path.exists(autostart), not turn_on)
             self.assertTrue(self.d.a11y_press("check box", "ログイン時に起動"))
-            self.assertTrue(self.d.a11y_press("push button", "ＯＫ"))
+            self.assertTrue(self.d.a11y_press("push button", "Ｏ\u3000Ｋ"))
             wait_for(lambda: os.path.exists(autostart) == turn_on, what="the autostart entry")
             if turn_on:
                 subprocess.run(["desktop-file-validate", autostart], check=True, timeout=30)

@@ -73,7 +73,7 @@ class Recovery(DesktopTest):
             self.assertEqual(n.terminate(signal.SIGKILL), -signal.SIGKILL)
             history = n.path(datafiles.HISTORY)
             after_kill(history)
-            journal = os.stat(n.path("nurevo_journal.dat")).st_mtime_ns
+            journal = os.stat(n.path(datafiles.JOURNAL)).st_mtime_ns
             os.utime(history, ns=(journal, journal))
             held = datafiles.read_bytes(history)
             again = self.start(folder=n.folder)

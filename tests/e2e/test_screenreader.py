@@ -113,6 +113,55 @@ class ScreenReader(MainShown):
             self.d.key("Escape")
             wait_for(lambda: not self.d.windows("^" + re.escape(title) + "$"), what=f"{title} closed")
 
+    def walked(self, title):
+        """The window of that title, once shown, checked for nameless controls; its control names."""
+        tree = self.window(title)
+        window = window_node(tree, title)
+        self.assertEqual(nameless([{"children": [window]}]), [], title)
+        return {c["name"] for c in nodes([window]) if c["role"] in CONTROLS}
+
+    def closed(self, title):
+        wait_for(lambda: not self.d.windows("^" + re.escape(title) + "$"), what=f"{title} closed")
+
+    def test_the_editor_the_chooser_the_extra_settings_the_info_and_the_about_box_too(self):
+        x, y = self.origin
+        # The entry editor: Shift and a press on a snippet button.
+        self.d.click(x + COMMAND_1[0] // TWIPS_PER_PIXEL, y + COMMAND_1[1] // TWIPS_PER_PIXEL, modifier="shift")
+        self.assertIn("登録内容", self.walked("内容変更"))
+        self.assertTrue(self.d.a11y_press("push button", "O　K"))
+        self.closed("内容変更")
+        # 拡張設定 and the about box: the tray menu from the keyboard.
+        for entry, title, names in [("拡張設定(K)", "拡張設定", ["呼び出しキー", "ログイン時に起動"]),
+                                    ("本ﾌﾟﾛｸﾞﾗﾑについて", "Nurevoについて", ["OK"])]:
+            self.press(SETING_1)
+            self.d.key("Menu")
+            self.n.choose(wait_for(self.d.a11y_menu, timeout=15, what="the tray menu"), entry)
+            shown = self.walked(title)
+            for name in names:
+                self.assertIn(name, shown, title)
+            self.d.key("Escape")
+            self.closed(title)
+        # ボタンに登録: the last entry of the history list's menu, with an entry to register.
+        self.d.copy("読み上げ")
+        self.n.wait_title("読み上げ")
+        self.press(B_ITIRAN)
+        lists = wait_for(lambda: [n for n in nodes([window_node(self.d.a11y_dump(), "履歴一覧")], "list")
+                                  if n.get("showing") and n.get("extents", [0, 0, 0, 0])[2] > 0], what="the list")
+        # The top entry: its menu entries act on a selected entry only.
+        lx, ly, lw, _ = lists[0]["extents"]
+        self.d.click(lx + lw // 2, ly + 8)
+        self.d.key("shift+F10")
+        self.n.choose(wait_for(self.d.a11y_menu, timeout=15, what="the list's menu"), "ボタンに登録…")
+        # Qt on Linux reads a combo box by the entry it shows (its label is a relation).
+        self.walked("ボタンに登録")
+        self.d.key("Escape")
+        self.closed("ボタンに登録")
+        # The info window: a press on Now.
+        self.press(B_NOW)
+        self.walked("Form1")
+        self.d.key("Escape")
+        self.closed("Form1")
+
 
 SNIPPET_MENU = ["クリップボードへ", "現内容をボタンに登録", "ボタン内容消去", "編集"]
 NOW_AGO_MENU = ["クリップボードへ", "削除", "", "編集"]

@@ -4,6 +4,7 @@ compositor's data-control protocol and the tray over StatusNotifierItem."""
 import json
 import os
 import queue
+import signal
 import subprocess
 import tempfile
 import threading
@@ -13,8 +14,8 @@ import unittest
 import datafiles
 import sni
 from desktop import wait_for
-from desktop import BUILD, at_time
-from wayland import WaylandNurevo, WaylandTest
+from desktop import APPID, BUILD, at_time
+from wayland import Sway, WaylandNurevo, WaylandTest
 
 # A long text from a source that writes it in a plain loop, as most programs do.
 PATTERN = "0123456789abcdefghijklmnopqrstuvwxyz"
@@ -123,6 +124,36 @@ class WaylandClipboard(WaylandTest):
         self.assertTrue(n.alive())
 
 
+class CompositorLost(WaylandTest):
+    def test_when_the_compositor_dies_the_next_start_recovers_every_copied_text_from_the_journal(self):
+        n = self.start()
+        texts = ["消える前のテキスト", "second before the end"]
+        for text in texts:
+            self.d.copy(text)
+            self.wait_tip(n, text)
+        # The journal records a change within a quarter of a second.
+        time.sleep(1.0)
+        sway = self.d.procs[0]
+        os.killpg(sway.pid, signal.SIGKILL)
+        sway.wait()
+        # Qt's Wayland plugin ends the process itself, leaving no moment to save.
+        wait_for(lambda: not n.alive(), timeout=10, what="the program to end with its compositor")
+        self.assertEqual(n.proc.returncode, 1)
+        with open(os.path.join(self.d.tmp, "nurevo.log"), encoding="utf-8", errors="replace") as f:
+            self.assertIn("The Wayland connection broke", f.read())
+        self.assertTrue(os.path.exists(n.path(datafiles.LOCK)))
+        # A new session, the same data folder: the stale lock is taken over and
+        # the journal brings every text back, once each.
+        again = Sway()
+        self.addCleanup(again.close)
+        m = WaylandNurevo(again, folder=n.folder)
+        m.name, m.obj = m.item()
+        self.assertEqual(m.terminate(), 0)
+        records = datafiles.history_records(m.path(datafiles.HISTORY))
+        self.assertEqual([r for r in records if r], texts)
+        self.assertFalse(os.path.exists(m.path(datafiles.LOCK)))
+
+
 class WaylandTray(WaylandTest):
     a11y = True
 
@@ -143,7 +174,8 @@ class WaylandTray(WaylandTest):
         n = self.start(folder=folder)
         self.assertIsNone(n.main_window(), "the program starts hidden")
         sni.call(self.d.bus, n.name, n.obj, "Activate", (0, 0), "(ii)")
-        wait_for(n.main_window, what="the main window")
+        window = wait_for(n.main_window, what="the main window")
+        self.assertEqual(window.get("app_id"), APPID, "the desktop knows it by its menu entry's id")
         wait_for(lambda: self.d.a11y_press("push button", "お世話になってお"), timeout=30, what="the snippet button")
         wait_for(lambda: self.d.paste() == "お世話になっております。", what="the snippet on the clipboard")
         self.wait_tip(n, "お世話になっております。")

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +82,58 @@ TEST(ExtraFileTest, AKeyThatTypesIsNoHotkey)
         const ExtraSettings s = extrafile::parse(QStringLiteral("HotKey=") + QString::fromLatin1(c.key), &refused);
         EXPECT_EQ(s.hotKey, c.ok ? QString::fromLatin1(c.key) : ExtraSettings::defaultHotKey());
         EXPECT_EQ(refused, c.ok ? QString() : QString::fromLatin1(c.key));
+    }
+}
+
+// The rule the data files have: a link of the user's own is followed; another user's
+// file, or their link, is not read at all, and the caller is told so.
+TEST(ExtraFileTest, AnotherUsersFileOrLinkIsNotRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& path, const QString& target)> plant;
+        bool needsRoot;
+        bool read;
+    };
+    auto link = [](const QString& path, const QString& target) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    const Case cases[] = {
+        {"the user's own file", [](const QString& path, const QString& target) {
+             ASSERT_TRUE(QFile::rename(target, path));
+         }, false, true},
+        {"the user's own link", link, false, true},
+        {"another user's file", [](const QString& path, const QString& target) {
+             ASSERT_TRUE(QFile::rename(target, path));
+             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+         }, true, false},
+        {"another user's link", [link](const QString& path, const QString& target) {
+             link(path, target);
+             ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+         }, true, false},
+        {"a link to another user's file", [link](const QString& path, const QString& target) {
+             link(path, target);
+             ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+         }, true, false},
+    };
+    ExtraSettings planted;
+    planted.hotKey = QStringLiteral("Meta+F12");
+    planted.pasteBack = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue;
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(extrafile::FileName);
+        const QString target = dir.filePath(QStringLiteral("elsewhere.ini"));
+        QString error;
+        ASSERT_TRUE(extrafile::save(target, planted, &error)) << error.toStdString();
+        c.plant(path, target);
+        bool refused = c.read;
+        EXPECT_EQ(extrafile::load(path, nullptr, &refused), c.read ? planted : ExtraSettings());
+        EXPECT_EQ(refused, !c.read);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "files/DataFiles.h"
 #include "files/FileIdentity.h"
 #include "files/HistoryFile.h"
+#include "files/PaletteFile.h"
 #include "files/SafeFile.h"
 #include "files/TextFile.h"
 
@@ -222,6 +223,39 @@ TEST_F(JournalFolder, AKilledRunIsReplayedOnTheFilesItContinuedFromAndWrittenAtO
     EXPECT_TRUE(third.holdsTheChanges());
 }
 
+// An older version named the journal alike on every machine: the first start of this
+// one recovers it, under this machine's name, and never again.
+TEST_F(JournalFolder, AJournalUnderTheOldSharedNameIsRecoveredOnceAsThisMachines)
+{
+    killedRun();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(Journal::fileName() + suffix)) {
+            ASSERT_TRUE(QFile::rename(Journal::fileName() + suffix, Journal::legacyFileName() + suffix));
+        }
+    }
+    ProgramRun again;
+    EXPECT_EQ(again.start().replayed.size(), 3);
+    EXPECT_TRUE(again.holdsTheChanges());
+    EXPECT_FALSE(QFile::exists(Journal::legacyFileName()));
+    EXPECT_TRUE(QFile::exists(Journal::fileName()));
+    again.journal.remove();
+    ProgramRun third;
+    EXPECT_EQ(third.start().outcome, Journal::Recovery::None);
+    EXPECT_TRUE(third.holdsTheChanges());
+}
+
+TEST_F(JournalFolder, AnOldJournalThatIsALinkIsLeftWhereItIs)
+{
+    killedRun();
+    ASSERT_TRUE(QFile::rename(Journal::fileName(), QStringLiteral("elsewhere.dat")));
+    QFile::remove(Journal::fileName() + QStringLiteral("-wal"));
+    QFile::remove(Journal::fileName() + QStringLiteral("-shm"));
+    ASSERT_EQ(::symlink("elsewhere.dat", QFile::encodeName(Journal::legacyFileName()).constData()), 0);
+    ProgramRun again;
+    EXPECT_EQ(again.start().outcome, Journal::Recovery::None);
+    EXPECT_TRUE(QFileInfo(Journal::legacyFileName()).isSymLink());
+}
+
 // Start-up's decision for the history file, by what happened to it after the
 // killed run read it; the other two files are replayed whatever it is.
 TEST_F(JournalFolder, RecoveryDecidesFileByFileByWhatTheFileHolds)
@@ -314,19 +348,19 @@ TEST_F(JournalFolder, AJournalThatIsNotOursIsNeverRead)
         {"a link to a journal",
          [] {
              ASSERT_TRUE(QFile::rename(Journal::fileName(), QStringLiteral("elsewhere.dat")));
-             ASSERT_EQ(::symlink("elsewhere.dat", "nurevo_journal.dat"), 0);
+             ASSERT_EQ(::symlink("elsewhere.dat", QFile::encodeName(Journal::fileName()).constData()), 0);
          },
          Journal::Recovery::Refused, false},
-        {"another user's journal", [] { ASSERT_EQ(::chown("nurevo_journal.dat", 65534, 65534), 0); },
+        {"another user's journal", [] { ASSERT_EQ(::chown(QFile::encodeName(Journal::fileName()).constData(), 65534, 65534), 0); },
          Journal::Recovery::Refused, true},
         {"another user's write-ahead log", [] {
-             put(QStringLiteral("nurevo_journal.dat-wal"), QByteArray());
-             ASSERT_EQ(::chown("nurevo_journal.dat-wal", 65534, 65534), 0);
+             put(Journal::fileName() + QStringLiteral("-wal"), QByteArray());
+             ASSERT_EQ(::chown(QFile::encodeName(Journal::fileName() + QStringLiteral("-wal")).constData(), 65534, 65534), 0);
          },
          Journal::Recovery::Refused, true},
         {"a FIFO", [] {
              QFile::remove(Journal::fileName());
-             ASSERT_EQ(::mkfifo("nurevo_journal.dat", 0600), 0);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(Journal::fileName()).constData(), 0600), 0);
          },
          Journal::Recovery::Unreadable, false},
     };
@@ -349,7 +383,7 @@ TEST_F(JournalFolder, AJournalThatIsNotOursIsNeverRead)
         // Left where it is.
         again.journal.remove();
         struct stat st = {};
-        EXPECT_EQ(::lstat("nurevo_journal.dat", &st), 0) << c.name << std::strerror(errno);
+        EXPECT_EQ(::lstat(QFile::encodeName(Journal::fileName()).constData(), &st), 0) << c.name << std::strerror(errno);
     }
 }
 
@@ -450,6 +484,77 @@ TEST_F(JournalFolder, AHistoryReadInPartIsKeptWholeBeforeASaveReplacesIt)
     EXPECT_EQ(contents(aside), original);
     EXPECT_EQ(QDir().entryList({QStringLiteral("nurevo_KAKO_*")}).size(), 1);
     run.journal.remove();
+}
+
+// The palette and the settings file stop at their first fault as the history does:
+// each is kept whole under a name of its own before the save writes the part read.
+TEST_F(JournalFolder, APaletteOrSettingsFileReadInPartIsKeptWholeBeforeASaveReplacesIt)
+{
+    const QString crlf = textfile::Crlf;
+    // A separator right after another one: the third button is never read.
+    const QString palette = palettefile::Header + crlf + QStringLiteral("読めた定型文") + crlf
+        + palettefile::separator(1, 1) + crlf + palettefile::separator(1, 2) + crlf
+        + QStringLiteral("読めなかった定型文") + crlf + palettefile::separator(1, 3) + crlf;
+    // The first alarm's check box holds 7: the lines after it are never applied.
+    FakeSession made;
+    made.session.alarm.wav_NAME = QStringLiteral("/sounds/読めなかった鐘.wav");
+    QStringList lines = settingsfile::format(settingsFields(made.session), settingsfile::Windows()).split(crlf);
+    lines[8] = QStringLiteral(" 7 ");
+    const QString settings = lines.join(crlf);
+    struct Case
+    {
+        int part;
+        QString text;
+        QString pattern;
+    };
+    const Case cases[] = {
+        {Journal::PalettePart, palette, QStringLiteral("^nurevo_BUTTON_\\d{8}_\\d{6}\\.txt$")},
+        {Journal::SettingsPart, settings, QStringLiteral("^nurevo_SET_\\d{8}_\\d{6}\\.ini$")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Journal::partName(c.part).toStdString());
+        for (const QString& name : QDir().entryList(QDir::Files)) {
+            QFile::remove(name);
+        }
+        const QByteArray original = textfile::encodeFile(c.text);
+        put(Journal::partName(c.part), original);
+        ProgramRun run;
+        QStringList partial;
+        datafiles::loadAll(storedModels(run.f.session), settingsfile::Effects(), {}, &partial);
+        EXPECT_EQ(partial, QStringList{Journal::partName(c.part)});
+        if (c.part == Journal::PalettePart) {
+            EXPECT_EQ(run.f.session.state.ButtonText.all()[1], QStringLiteral("読めた定型文"));
+            EXPECT_EQ(run.f.session.state.ButtonText.all()[3], QString());
+        } else {
+            EXPECT_NE(run.f.session.alarm.wav_NAME, QStringLiteral("/sounds/読めなかった鐘.wav"));
+        }
+        Journal::Identities read;
+        for (int part = 0; part < Journal::Parts; ++part) {
+            fileidentity::of(Journal::partName(part), &read[size_t(part)]);
+        }
+        run.journal.open(QDir::currentPath(), read, {}, settingsfile::Effects());
+        const QString aside = Journal::asideNameFor(QDir::currentPath(), c.part);
+        EXPECT_TRUE(QRegularExpression(c.pattern).match(aside).hasMatch()) << aside.toStdString();
+        run.journal.keepOriginalBeforeSave(c.part, aside);
+        EXPECT_TRUE(run.journal.save({}).isEmpty());
+        EXPECT_EQ(contents(aside), original);
+        EXPECT_NE(contents(Journal::partName(c.part)), original);
+        run.journal.remove();
+    }
+    // Files read to their end, and an empty one, are nobody's part to keep.
+    for (const QString& name : QDir().entryList(QDir::Files)) {
+        QFile::remove(name);
+    }
+    ProgramRun whole;
+    put(palettefile::FileName, palettefile::format(palettefile::Buttons()).toUtf8());
+    put(settingsfile::FileName, QByteArray());
+    QStringList partial;
+    datafiles::loadAll(storedModels(whole.f.session), settingsfile::Effects(), {}, &partial);
+    EXPECT_TRUE(partial.isEmpty()) << partial.join(QLatin1Char(' ')).toStdString();
+    put(settingsfile::FileName,
+        textfile::encodeFile(settingsfile::format(settingsFields(made.session), settingsfile::Windows())));
+    datafiles::loadAll(storedModels(whole.f.session), settingsfile::Effects(), {}, &partial);
+    EXPECT_TRUE(partial.isEmpty()) << partial.join(QLatin1Char(' ')).toStdString();
 }
 
 // The step a child process ends at, as a kill would end it.

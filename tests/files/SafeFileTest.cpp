@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +109,75 @@ TEST(SafeFile, AnotherUsersLinkIsNotWrittenThrough)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(contents(target), QByteArray("mine"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// What a save killed before its rename leaves is ours to remove at the next start;
+// nothing else in the folder is, whatever it looks like.
+TEST(SafeFile, OnlyTheTemporaryFilesOfAKilledSaveAreRemoved)
+{
+    QTemporaryDir dir;
+    const QString history = dir.filePath(QStringLiteral("nurevo_KAKO.txt"));
+    put(history, "old", 0600);
+    // A save that dies once its temporary file is whole, as a kill would end it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        safefile::setStepHook([](const char* step) {
+            if (std::strcmp(step, "synced") == 0) {
+                ::_exit(0);
+            }
+        });
+        safefile::write(history, "new");
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList leftover = QDir(dir.path()).entryList({QStringLiteral(".nurevo_KAKO.txt.*")}, all);
+    ASSERT_EQ(leftover.size(), 1);
+
+    const QStringList kept = {
+        QStringLiteral("nurevo_KAKO.txt"),
+        QStringLiteral(".nurevo_KAKO.txt.Ab12C"),
+        QStringLiteral(".nurevo_KAKO.txt.Ab12Cde"),
+        QStringLiteral(".nurevo_KAKO.txt.Ab12Cd.bak"),
+        QStringLiteral(".nurevo_KAKO.txt.Ab-2Cd"),
+        QStringLiteral(".notes.txt.Ab12Cd"),
+        QStringLiteral("nurevo_KAKO.txt.Ab12Cd"),
+    };
+    for (const QString& name : kept.mid(1)) {
+        put(dir.filePath(name), "someone's", 0600);
+    }
+    put(dir.filePath(QStringLiteral(".nurevo_SET.ini.ZZ9zz9")), "settings", 0644);
+    // A link by the name is not followed, nor removed; a folder by it is left alone.
+    const QString target = dir.filePath(QStringLiteral("target.txt"));
+    put(target, "target", 0600);
+    const QString link = QStringLiteral(".nurevo_BUTTON.txt.Link01");
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(dir.filePath(link)).constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".nurevo_SET.ini.Fold01")));
+    QStringList expectKept = kept;
+    expectKept << link << QStringLiteral(".nurevo_SET.ini.Fold01") << QStringLiteral("target.txt");
+    if (::geteuid() == 0) {
+        const QString theirs = QStringLiteral(".nurevo_BUTTON.txt.Their1");
+        put(dir.filePath(theirs), "theirs", 0600);
+        ASSERT_EQ(::chown(QFile::encodeName(dir.filePath(theirs)).constData(), 65534, 65534), 0);
+        expectKept << theirs;
+    }
+
+    QStringList removed = safefile::removeLeftovers(
+        dir.path(), {QStringLiteral("nurevo_BUTTON.txt"), QStringLiteral("nurevo_SET.ini"), QStringLiteral("nurevo_KAKO.txt")});
+    removed.sort();
+    QStringList expectRemoved = leftover;
+    expectRemoved << QStringLiteral(".nurevo_SET.ini.ZZ9zz9");
+    expectRemoved.sort();
+    EXPECT_EQ(removed, expectRemoved);
+    QStringList left = QDir(dir.path()).entryList(all);
+    left.sort();
+    expectKept.sort();
+    EXPECT_EQ(left, expectKept);
+    EXPECT_EQ(contents(history), QByteArray("old"));
+    EXPECT_EQ(contents(target), QByteArray("target"));
 }
 
 TEST(SafeFile, AnythingButARegularFileIsRefusedAtOnce)

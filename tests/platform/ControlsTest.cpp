@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPushButton>
 #include <QRect>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ TEST(OkCancelRow, TheOkCaptionOfTheOtherDialogs)
 {
     QDialog dialog;
     const OkCancelRow row = okCancelRow(&dialog);
+    // The row is the caller's to place: the dialog's layout takes it over.
+    (new QVBoxLayout(&dialog))->addLayout(row.row);
     // As on the alarm, help and information windows.
     EXPECT_EQ(row.ok->text(), QStringLiteral("Ｏ　Ｋ"));
     EXPECT_EQ(row.cancel->text(), QStringLiteral("キャンセル"));

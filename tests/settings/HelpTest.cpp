@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +177,30 @@ TEST(HelpFile, AFolderOrAnUnreadableFileCannotBeRead)
     const QString fifo = dir.filePath(QStringLiteral("Read_Me.txt"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_FALSE(helptexts::readHelpFile(fifo).has_value());
+}
+
+// Another user's file, or their link, shows the failure text; the user's own link is read.
+TEST(HelpFile, AnotherUsersFileOrLinkIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("help.txt"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("planted help\r\n");
+    }
+    const QString path = dir.filePath(QStringLiteral("Read_Me.txt"));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+    EXPECT_EQ(helptexts::readHelpFile(path), std::optional<QString>(QStringLiteral("planted help\r\n")));
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "planting another user's file needs root";
+    }
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(helptexts::readHelpFile(path).has_value()) << "another user's link";
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 0, 0), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(helptexts::readHelpFile(path).has_value()) << "a link to another user's file";
+    EXPECT_FALSE(helptexts::readHelpFile(target).has_value()) << "another user's file";
 }
 
 TEST(HelpFile, Utf8WithoutAByteOrderMarkIsRead)

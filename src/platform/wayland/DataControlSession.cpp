@@ -2,8 +2,8 @@
 
 #include "platform/clipboard/ClipboardPolicy.h"
 
-#include "ext-data-control-v1-client-protocol.h"
-#include "wlr-data-control-unstable-v1-client-protocol.h"
+#include "platform/wayland/DataControlGlue.h"
+#include "platform/wayland/PipeIo.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -11,7 +11,6 @@
 
 #include <wayland-client.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,109 +22,7 @@ Q_LOGGING_CATEGORY(lcDataControl, "nurevo.clipboard.wayland")
 
 namespace datacontrol {
 
-// The two protocols carry the same messages under different names; the glue
-// hides which one the compositor gave us.
-class Glue
-{
-public:
-    virtual ~Glue() = default;
-    virtual wl_proxy* getDevice(wl_proxy* manager, wl_proxy* seat, Session* session) = 0;
-    virtual wl_proxy* createSource(wl_proxy* manager, Session* session) = 0;
-    virtual void listen(wl_proxy* offer, Offer* record) = 0;
-    virtual void offer(wl_proxy* source, const char* mime) = 0;
-    virtual void setSelection(wl_proxy* device, wl_proxy* source) = 0;
-    virtual void receive(wl_proxy* offer, const char* mime, int fd) = 0;
-    virtual void destroyOffer(wl_proxy* offer) = 0;
-    virtual void destroySource(wl_proxy* source) = 0;
-    virtual void destroyDevice(wl_proxy* device) = 0;
-    virtual void destroyManager(wl_proxy* manager) = 0;
-};
-
 namespace {
-
-#define NUREVO_DATA_CONTROL_GLUE(Name, p)                                                                       \
-    class Name final : public Glue                                                                              \
-    {                                                                                                           \
-    public:                                                                                                     \
-        static const wl_interface* managerInterface() { return &p##_manager_v1_interface; }                   \
-        wl_proxy* getDevice(wl_proxy* manager, wl_proxy* seat, Session* session) override                     \
-        {                                                                                                       \
-            auto* device = p##_manager_v1_get_data_device(reinterpret_cast<p##_manager_v1*>(manager),          \
-                                                          reinterpret_cast<wl_seat*>(seat));                    \
-            p##_device_v1_add_listener(device, &deviceListener, session);                                       \
-            return reinterpret_cast<wl_proxy*>(device);                                                         \
-        }                                                                                                       \
-        wl_proxy* createSource(wl_proxy* manager, Session* session) override                                  \
-        {                                                                                                       \
-            auto* source = p##_manager_v1_create_data_source(reinterpret_cast<p##_manager_v1*>(manager));      \
-            p##_source_v1_add_listener(source, &sourceListener, session);                                       \
-            return reinterpret_cast<wl_proxy*>(source);                                                         \
-        }                                                                                                       \
-        void listen(wl_proxy* offer, Offer* record) override                                                    \
-        {                                                                                                       \
-            p##_offer_v1_add_listener(reinterpret_cast<p##_offer_v1*>(offer), &offerListener, record);          \
-        }                                                                                                       \
-        void offer(wl_proxy* source, const char* mime) override                                                 \
-        {                                                                                                       \
-            p##_source_v1_offer(reinterpret_cast<p##_source_v1*>(source), mime);                                \
-        }                                                                                                       \
-        void setSelection(wl_proxy* device, wl_proxy* source) override                                          \
-        {                                                                                                       \
-            p##_device_v1_set_selection(reinterpret_cast<p##_device_v1*>(device),                               \
-                                        reinterpret_cast<p##_source_v1*>(source));                              \
-        }                                                                                                       \
-        void receive(wl_proxy* offer, const char* mime, int fd) override                                        \
-        {                                                                                                       \
-            p##_offer_v1_receive(reinterpret_cast<p##_offer_v1*>(offer), mime, fd);                             \
-        }                                                                                                       \
-        void destroyOffer(wl_proxy* o) override { p##_offer_v1_destroy(reinterpret_cast<p##_offer_v1*>(o)); }  \
-        void destroySource(wl_proxy* s) override                                                                \
-        {                                                                                                       \
-            p##_source_v1_destroy(reinterpret_cast<p##_source_v1*>(s));                                         \
-        }                                                                                                       \
-        void destroyDevice(wl_proxy* d) override                                                                \
-        {                                                                                                       \
-            p##_device_v1_destroy(reinterpret_cast<p##_device_v1*>(d));                                         \
-        }                                                                                                       \
-        void destroyManager(wl_proxy* m) override                                                               \
-        {                                                                                                       \
-            p##_manager_v1_destroy(reinterpret_cast<p##_manager_v1*>(m));                                       \
-        }                                                                                                       \
-                                                                                                                \
-    private:                                                                                                    \
-        static Session* of(void* data) { return static_cast<Session*>(data); }                                  \
-        static constexpr p##_device_v1_listener deviceListener = {                                              \
-            [](void* d, p##_device_v1*, p##_offer_v1* o) {                                                      \
-                of(d)->onDataOffer(reinterpret_cast<wl_proxy*>(o));                                             \
-            },                                                                                                  \
-            [](void* d, p##_device_v1*, p##_offer_v1* o) {                                                      \
-                of(d)->onSelection(reinterpret_cast<wl_proxy*>(o));                                             \
-            },                                                                                                  \
-            [](void* d, p##_device_v1*) { of(d)->onFinished(); },                                               \
-            [](void* d, p##_device_v1*, p##_offer_v1* o) {                                                      \
-                of(d)->onPrimarySelection(reinterpret_cast<wl_proxy*>(o));                                      \
-            },                                                                                                  \
-        };                                                                                                      \
-        static constexpr p##_source_v1_listener sourceListener = {                                              \
-            [](void* d, p##_source_v1* s, const char* mime, int32_t fd) {                                       \
-                of(d)->onSend(reinterpret_cast<wl_proxy*>(s), mime, fd);                                        \
-            },                                                                                                  \
-            [](void* d, p##_source_v1* s) { of(d)->onCancelled(reinterpret_cast<wl_proxy*>(s)); },              \
-        };                                                                                                      \
-        static constexpr p##_offer_v1_listener offerListener = {                                                \
-            [](void* d, p##_offer_v1*, const char* mime) {                                                      \
-                auto* record = static_cast<Offer*>(d);                                                          \
-                if (record->mimes.size() < 256) {                                                               \
-                    record->mimes.append(QByteArray(mime));                                                     \
-                }                                                                                               \
-            },                                                                                                  \
-        };                                                                                                      \
-    };
-
-NUREVO_DATA_CONTROL_GLUE(ExtGlue, ext_data_control)
-NUREVO_DATA_CONTROL_GLUE(WlrGlue, zwlr_data_control)
-
-#undef NUREVO_DATA_CONTROL_GLUE
 
 // Text formats in the order we prefer to read them; all but STRING are UTF-8.
 const QByteArrayList TextMimes = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "STRING", "TEXT"};
@@ -143,14 +40,6 @@ const wl_registry_listener registryListener = {
     },
     [](void*, wl_registry*, uint32_t) {},
 };
-
-void closeFd(int& fd)
-{
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
 
 void retire(QSocketNotifier* notifier, QTimer* timer)
 {
@@ -180,16 +69,13 @@ struct Session::Transfer
     std::function<void(Status, const QByteArray&)> done;
     // An end with nothing written, waiting for the compositor's word on
     // whether the source is still there.
-    wl_callback* confirm = nullptr;
+    bool confirming = false;
 
     ~Transfer()
     {
-        if (confirm) {
-            wl_callback_destroy(confirm);
-        }
         // Often ended from inside the notifier's own signal.
         retire(notifier, idle);
-        closeFd(fd);
+        pipeio::close(fd);
     }
 };
 
@@ -205,7 +91,7 @@ struct Session::Writer
     ~Writer()
     {
         retire(notifier, idle);
-        closeFd(fd);
+        pipeio::close(fd);
     }
 };
 
@@ -217,10 +103,10 @@ bool Session::isTextMime(const QByteArray& mime)
 
 void Session::onGlobal(uint32_t name, const char* interface, uint32_t version)
 {
-    if (std::strcmp(interface, ext_data_control_manager_v1_interface.name) == 0) {
+    if (std::strcmp(interface, extManagerInterface()->name) == 0) {
         m_extName = name;
         m_extVersion = version;
-    } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
+    } else if (std::strcmp(interface, wlrManagerInterface()->name) == 0) {
         m_wlrName = name;
         m_wlrVersion = version;
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && m_seatName == 0) {
@@ -258,6 +144,14 @@ std::unique_ptr<Session> Session::connect(SecretMark isSecretMark)
     return session;
 }
 
+std::unique_ptr<Session> Session::over(std::unique_ptr<Glue> glue, SecretMark isSecretMark)
+{
+    std::unique_ptr<Session> session(new Session(isSecretMark));
+    session->m_glue = std::move(glue);
+    session->m_device = session->m_glue->getDevice(nullptr, nullptr, session.get());
+    return session;
+}
+
 bool Session::handshake()
 {
     m_display = wl_display_connect(nullptr);
@@ -271,13 +165,13 @@ bool Session::handshake()
     }
     m_seat = static_cast<wl_proxy*>(wl_registry_bind(m_registry, m_seatName, &wl_seat_interface, 1));
     if (m_extName != 0) {
-        m_glue = std::make_unique<ExtGlue>();
-        m_manager = static_cast<wl_proxy*>(wl_registry_bind(m_registry, m_extName, ExtGlue::managerInterface(), 1));
+        m_glue = extGlue(m_display);
+        m_manager = static_cast<wl_proxy*>(wl_registry_bind(m_registry, m_extName, extManagerInterface(), 1));
         m_protocol = QByteArrayLiteral("ext_data_control_v1");
     } else {
-        m_glue = std::make_unique<WlrGlue>();
+        m_glue = wlrGlue(m_display);
         m_manager = static_cast<wl_proxy*>(
-            wl_registry_bind(m_registry, m_wlrName, WlrGlue::managerInterface(), std::min<uint32_t>(m_wlrVersion, 2)));
+            wl_registry_bind(m_registry, m_wlrName, wlrManagerInterface(), std::min<uint32_t>(m_wlrVersion, 2)));
         m_protocol = QByteArrayLiteral("wlr_data_control_unstable_v1");
     }
     m_device = m_glue->getDevice(m_manager, m_seat, this);
@@ -289,10 +183,7 @@ Session::~Session()
 {
     m_transfer.reset();
     m_writers.clear();
-    if (m_putBackCheck) {
-        wl_callback_destroy(m_putBackCheck);
-    }
-    if (m_display && m_glue) {
+    if (m_glue) {
         for (auto it = m_offers.begin(); it != m_offers.end(); ++it) {
             m_glue->destroyOffer(it.key());
             delete it.value();
@@ -307,6 +198,8 @@ Session::~Session()
             m_glue->destroyManager(m_manager);
         }
     }
+    // Pending round trips go with the glue, before the display they live on.
+    m_glue.reset();
     if (m_seat) {
         wl_proxy_destroy(m_seat);
     }
@@ -321,7 +214,7 @@ Session::~Session()
 
 bool Session::broken() const
 {
-    return m_finished || !m_display || wl_display_get_error(m_display) != 0;
+    return m_finished || !m_glue || m_glue->broken();
 }
 
 void Session::start()
@@ -333,6 +226,9 @@ void Session::start()
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
 
+    if (!m_display) {
+        return; // a test's glue: its events come from the test
+    }
     const int fd = wl_display_get_fd(m_display);
     m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     QObject::connect(m_readNotifier, &QSocketNotifier::activated, this, &Session::dispatch);
@@ -361,7 +257,7 @@ void Session::dispatch()
 
 void Session::flush()
 {
-    if (!m_display || wl_display_get_error(m_display) != 0) {
+    if (!m_display || broken()) {
         return;
     }
     const int r = wl_display_flush(m_display);
@@ -427,12 +323,6 @@ void Session::onFinished()
     }
 }
 
-namespace {
-const wl_callback_listener putBackCheckListener = {
-    [](void* data, wl_callback*, uint32_t) { static_cast<Session*>(data)->onPutBackChecked(); },
-};
-} // namespace
-
 void Session::keepAlive()
 {
     // The source went away and took its text along: keep it pasteable, as on
@@ -446,9 +336,8 @@ void Session::keepAlive()
                 finished();
                 return;
             }
-            m_putBackCheck = wl_display_sync(m_display);
-            wl_callback_add_listener(m_putBackCheck, &putBackCheckListener, this);
             m_putBackFinished = std::move(finished);
+            m_glue->sync([this] { onPutBackChecked(); });
             flush();
         },
         false);
@@ -456,8 +345,6 @@ void Session::keepAlive()
 
 void Session::onPutBackChecked()
 {
-    wl_callback_destroy(m_putBackCheck);
-    m_putBackCheck = nullptr;
     const std::optional<QString> text = m_policy.putBack(!m_selection && !m_active);
     if (text && !broken()) {
         own(0, *text, {{ClipboardPolicy::PutBackMark, QByteArrayLiteral("1")}});
@@ -507,7 +394,7 @@ void Session::onSend(wl_proxy* source, const char* mime, int fd)
     auto writer = std::make_unique<Writer>();
     writer->fd = fd;
     writer->data = it->data.value(QByteArray(mime));
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    pipeio::setNonBlocking(fd);
     Writer* w = writer.get();
     w->notifier = new QSocketNotifier(fd, QSocketNotifier::Write);
     w->idle = new QTimer;
@@ -522,28 +409,13 @@ void Session::onSend(wl_proxy* source, const char* mime, int fd)
     };
     QObject::connect(w->idle, &QTimer::timeout, this, finish);
     QObject::connect(w->notifier, &QSocketNotifier::activated, this, [w, finish] {
-        while (w->written < w->data.size()) {
-            const ssize_t n = ::write(w->fd, w->data.constData() + w->written, size_t(w->data.size() - w->written));
-            if (n > 0) {
-                w->written += n;
+        const qsizetype before = w->written;
+        const pipeio::Filled filled = pipeio::fill(w->fd, w->data, w->written);
+        if (filled == pipeio::Filled::More) {
+            if (w->written != before) {
                 w->idle->start();
-                continue;
             }
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0 && errno == EAGAIN) {
-                return;
-            }
-            if (n < 0 && errno == EPIPE) {
-                // Take the pending signal off this thread, or it piles up.
-                sigset_t pipeSignal;
-                sigemptyset(&pipeSignal);
-                sigaddset(&pipeSignal, SIGPIPE);
-                const timespec zero{0, 0};
-                sigtimedwait(&pipeSignal, nullptr, &zero);
-            }
-            break;
+            return;
         }
         finish();
     });
@@ -604,13 +476,10 @@ void Session::fetch(const QByteArray& mime, qsizetype cap, std::function<void(St
                     int limitMs)
 {
     int fds[2];
-    // Only our end is non-blocking: a source that writes in a plain loop
-    // waits for room in the pipe instead of giving up after one buffer.
-    if (broken() || !m_selection || ::pipe2(fds, O_CLOEXEC) != 0) {
+    if (broken() || !m_selection || !pipeio::open(fds)) {
         done(Status::Error, QByteArray());
         return;
     }
-    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     m_glue->receive(m_selection->proxy, mime.constData(), fds[1]);
     ::close(fds[1]); // the request carries a copy of it
     flush();
@@ -636,31 +505,20 @@ void Session::onTransferReadable()
     if (!t) {
         return;
     }
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(t->fd, buffer, sizeof buffer);
-        if (n > 0) {
-            if (t->data.size() + n > t->cap) {
-                endTransfer(Status::TooBig);
-                return;
-            }
-            t->data.append(buffer, n);
-            continue;
+    switch (pipeio::drain(t->fd, t->data, t->cap)) {
+    case pipeio::Drained::More:
+        break;
+    case pipeio::Drained::End:
+        if (t->data.isEmpty()) {
+            confirmEmpty();
+        } else {
+            endTransfer(Status::Ok);
         }
-        if (n == 0) {
-            if (t->data.isEmpty()) {
-                confirmEmpty();
-            } else {
-                endTransfer(Status::Ok);
-            }
-            return;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EAGAIN) {
-            break;
-        }
+        return;
+    case pipeio::Drained::TooBig:
+        endTransfer(Status::TooBig);
+        return;
+    case pipeio::Drained::Error:
         endTransfer(Status::Error);
         return;
     }
@@ -671,34 +529,36 @@ void Session::onTransferReadable()
     t->idle->start();
 }
 
-namespace {
-const wl_callback_listener confirmListener = {
-    [](void* data, wl_callback*, uint32_t) { static_cast<Session*>(data)->onEmptyConfirmed(); },
-};
-} // namespace
-
 void Session::confirmEmpty()
 {
     // A source that dies before it writes closes the pipe as one that copied
     // the empty text does; what tells them apart is whether it is still there
     // after a round trip, which the compositor answers only after it has
-    // handled a departure that came first.
+    // handled a departure that came first. Its death and our end of file are
+    // one moment, so the compositor may not have seen the hang-up yet when
+    // our request arrives: the round trip starts a little later.
     Transfer* t = m_transfer.get();
     t->notifier->setEnabled(false);
     t->idle->start();
-    t->confirm = wl_display_sync(m_display);
-    wl_callback_add_listener(t->confirm, &confirmListener, this);
-    flush();
+    t->confirming = true;
+    const quint64 offerId = t->offerId;
+    QTimer::singleShot(EmptyGraceMs, this, [this, offerId] {
+        Transfer* now = m_transfer.get();
+        if (!now || !now->confirming || now->offerId != offerId || broken()) {
+            return;
+        }
+        m_glue->sync([this, offerId] { onEmptyConfirmed(offerId); });
+        flush();
+    });
 }
 
-void Session::onEmptyConfirmed()
+void Session::onEmptyConfirmed(quint64 offerId)
 {
     Transfer* t = m_transfer.get();
-    if (!t || !t->confirm) {
+    // The transfer may have timed out meanwhile, and another begun.
+    if (!t || !t->confirming || t->offerId != offerId) {
         return;
     }
-    wl_callback_destroy(t->confirm);
-    t->confirm = nullptr;
     endTransfer(Status::Ok);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clipboard/ClipboardPolicy.h"
+#include "platform/wayland/DataControlGlue.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-struct wl_callback;
 struct wl_display;
 struct wl_proxy;
 struct wl_registry;
@@ -24,7 +24,6 @@ class QTimer;
 
 namespace datacontrol {
 
-class Glue;
 
 // One read of the selection's text; `ok` is false when the source did not
 // answer in time or the text is withheld as a secret.
@@ -44,6 +43,14 @@ struct Offer
     quint64 id = 0;
     wl_proxy* proxy = nullptr;
     QByteArrayList mimes;
+
+    void addMime(const char* mime)
+    {
+        // However many a source lists, a read looks at these.
+        if (mimes.size() < 256) {
+            mimes.append(QByteArray(mime));
+        }
+    }
 };
 
 // What one source of ours offers, format by format.
@@ -70,6 +77,9 @@ public:
     // Other formats copied along when only the text is replaced: the time
     // that copy may take in all.
     static constexpr int CopyBudgetMs = 1000;
+    // An end of file with nothing written waits this long before asking the
+    // compositor whether its source is still there.
+    static constexpr int EmptyGraceMs = 100;
 
     enum class Status { Ok, TimedOut, TooBig, Error };
 
@@ -78,6 +88,9 @@ public:
     static std::unique_ptr<Session> connect(SecretMark isSecretMark);
     /** Whether a compositor is reachable and offers a data-control protocol. */
     static bool offered();
+    /** A session on a glue of the caller's, with no compositor behind it:
+     *  the caller plays the compositor's events. */
+    static std::unique_ptr<Session> over(std::unique_ptr<Glue> glue, SecretMark isSecretMark);
     ~Session() override;
 
     /** The protocol in use: "ext_data_control_v1" or "wlr_data_control_unstable_v1". */
@@ -98,7 +111,7 @@ public:
     void onCancelled(wl_proxy* source);
     void onGlobal(uint32_t name, const char* interface, uint32_t version);
     void onPutBackChecked();
-    void onEmptyConfirmed();
+    void onEmptyConfirmed(quint64 offerId);
 
     static bool isTextMime(const QByteArray& mime);
 
@@ -156,7 +169,6 @@ private:
     wl_proxy* m_active = nullptr;
     // What reads mean: the text to put back when a source goes away.
     ClipboardPolicy m_policy;
-    wl_callback* m_putBackCheck = nullptr;
     std::function<void()> m_putBackFinished;
 
     struct Queued
