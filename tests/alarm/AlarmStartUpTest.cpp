@@ -95,7 +95,8 @@ TEST_F(AlarmStartUpTest, TheCheckRunsAtEachMinutesStartAndCatchesTheAlarmDueThen
     app->StartUp();
     QTimer* timer = app->F_main()->Timer1();
     ASSERT_TRUE(timer->isActive());
-    EXPECT_NEAR(timer->remainingTime(), 100 + AlarmClock::MinuteMarginMs, 15) << "due just after 09:06:00";
+    // Armed from the clock of that moment, so the interval is exact; the time left is not.
+    EXPECT_EQ(timer->interval(), 100 + AlarmClock::MinuteMarginMs) << "due just after 09:06:00";
     EXPECT_EQ(fakes.sound.beeps, 0);
 
     fakes.clock.current = QDateTime(QDate(2024, 5, 1), QTime(9, 6, 0, AlarmClock::MinuteMarginMs));
