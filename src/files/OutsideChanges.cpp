@@ -143,6 +143,7 @@ OutsideChanges::Got OutsideChanges::read(int part, FileIdentity* identity, QByte
         return Got::Unsettled;
     }
     *identity = before;
+    safefile::step("outside identity");
     if (!before.exists()) {
         return Got::Missing;
     }
@@ -153,6 +154,7 @@ OutsideChanges::Got OutsideChanges::read(int part, FileIdentity* identity, QByte
     if (safefile::readAll(path(part), bytes) != safefile::Read::Ok) {
         return Got::Unsettled;
     }
+    safefile::step("outside read");
     // Replaced or written to while it was read: the bytes may be of neither version.
     FileIdentity after;
     if (!fileidentity::of(path(part), &after) || !after.sameContent(before) || after.mtimeNs != before.mtimeNs

@@ -79,8 +79,9 @@ bool ours(const QString& path, QString* why = nullptr);
  *  another user's file, never anything named otherwise. The names removed. */
 QStringList removeLeftovers(const QString& folder, const QStringList& names);
 
-// Each step of a replacement and of the journal's save names itself here, so that a
-// test can end the process at any one of them, as a kill would.
+// Each step of a replacement, of the journal's save and of reading another hand's
+// save names itself here, so that a test can end the process at any one of them, as
+// a kill would, or change the file there, as another hand would.
 using StepHook = void (*)(const char* step);
 void setStepHook(StepHook hook);
 void step(const char* name);

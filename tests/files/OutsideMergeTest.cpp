@@ -12,6 +12,7 @@
 #include "files/TextFile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -326,6 +328,83 @@ TEST_F(OutsideFolder, AFileReplacedWhileItIsReadGivesOneWholeVersion)
     }
     EXPECT_TRUE(notices.isEmpty());
 }
+
+namespace {
+
+// Another hand's next save, renamed over the file once at one step of a read.
+const char* g_replaceAt = nullptr;
+QByteArray g_next;
+void replaceOnceAt(const char* step)
+{
+    if (g_replaceAt && std::strcmp(step, g_replaceAt) == 0) {
+        g_replaceAt = nullptr;
+        replace(palettefile::FileName, g_next);
+    }
+}
+
+// Where in the read the file is replaced, and whether it is the exit save's read.
+struct ReplacedAt
+{
+    const char* step;
+    bool final;
+};
+
+void PrintTo(const ReplacedAt& at, std::ostream* os)
+{
+    *os << at.step << (at.final ? " at exit" : " while running");
+}
+
+class OutsideRead : public OutsideFolder, public ::testing::WithParamInterface<ReplacedAt>
+{
+};
+
+} // namespace
+
+// The file is replaced right after its identity was taken, or right after its bytes
+// were read: the version merged and recorded is the one on disk at last, whole, with
+// its own identity, and the exit save does not write over the newer one.
+TEST_P(OutsideRead, AFileReplacedDuringItsReadIsReadAgain)
+{
+    const QByteArray first = paletteBytes({{1, "一"}, {2, "二"}, {3, "三"}, {4, "向こうの四"}});
+    const QByteArray second = paletteBytes({{1, "一"}, {2, "二"}, {3, "三"}, {4, "向こうの四"}, {6, "向こうの六"}});
+    f.session.state.ButtonText.set(1, QStringLiteral("ここの一"));
+    replace(palettefile::FileName, first);
+    g_next = second;
+    g_replaceAt = GetParam().step;
+    safefile::setStepHook(replaceOnceAt);
+    const bool settled = outside->check(Journal::PalettePart, GetParam().final);
+    safefile::setStepHook(nullptr);
+    ASSERT_EQ(g_replaceAt, nullptr) << "the step was not reached";
+    if (!GetParam().final) {
+        // Not the version it began to read: read again on the next round.
+        EXPECT_FALSE(settled);
+        EXPECT_TRUE(outside->check(Journal::PalettePart));
+    }
+    EXPECT_EQ(buttons().at(6), QStringLiteral("向こうの六"));
+    EXPECT_EQ(buttons().at(4), QStringLiteral("向こうの四"));
+    EXPECT_EQ(buttons().at(1), QStringLiteral("ここの一"));
+    const std::optional<Journal::Base> base = journal->base(Journal::PalettePart);
+    ASSERT_TRUE(base.has_value());
+    EXPECT_EQ(base->bytes, second);
+    EXPECT_EQ(base->identity.sha256, QCryptographicHash::hash(second, QCryptographicHash::Sha256));
+    if (GetParam().final) {
+        EXPECT_TRUE(journal->save({}).isEmpty());
+        palettefile::Buttons saved;
+        ASSERT_EQ(palettefile::load(palettefile::FileName, saved), safefile::Read::Ok);
+        EXPECT_EQ(saved[6], QStringLiteral("向こうの六"));
+        EXPECT_EQ(saved[1], QStringLiteral("ここの一"));
+    }
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, OutsideRead,
+                         ::testing::Values(ReplacedAt{"outside identity", false}, ReplacedAt{"outside identity", true},
+                                           ReplacedAt{"outside read", false}, ReplacedAt{"outside read", true}),
+                         [](const ::testing::TestParamInfo<ReplacedAt>& info) {
+                             return std::string(std::strcmp(info.param.step, "outside read") == 0 ? "AfterTheRead"
+                                                                                                   : "AfterTheIdentity")
+                                 + (info.param.final ? "AtExit" : "WhileRunning");
+                         });
 
 // The engine's own conflict copies are its business: not read, not merged, not removed.
 TEST_F(OutsideFolder, TheEnginesConflictCopiesAreLeftAlone)
