@@ -20,8 +20,9 @@ from desktop import wait_for
 from test_shared import IGNORED, TwoMachines
 
 API_KEY = "nurevo-e2e"
+FOLDER = "nurevo"
 CONFIG = """<configuration version="36">
-    <folder id="nurevo" label="nurevo" path="{path}" type="sendreceive" rescanIntervalS="2"
+    <folder id="{folder}" label="{folder}" path="{path}" type="sendreceive" rescanIntervalS="1"
             fsWatcherEnabled="true" fsWatcherDelayS="1">
         <device id="{me}"></device>
         <device id="{other}"></device>
@@ -39,6 +40,7 @@ CONFIG = """<configuration version="36">
         <startBrowser>false</startBrowser>
         <crashReportingEnabled>false</crashReportingEnabled>
         <autoUpgradeIntervalH>0</autoUpgradeIntervalH>
+        <reconnectionIntervalS>1</reconnectionIntervalS>
     </options>
 </configuration>
 """
@@ -51,18 +53,25 @@ def free_port():
 
 
 class Pause:
-    """What the test pauses: every peer of both instances (they cannot reach each other)."""
+    """What the test pauses: the shared folder on both instances. Their connection
+    stays up, so that on resume only the folder's indexes go across."""
 
     def __init__(self, engine):
         self.engine = engine
 
     def set(self):
         for gui in self.engine.guis:
-            self.engine.post(gui, "/rest/system/pause")
+            self.engine.patch(gui, f"/rest/config/folders/{FOLDER}", {"paused": True})
+        for gui in self.engine.guis:
+            # A paused folder has no status of its own (or says "paused").
+            wait_for(lambda: self.engine.state(gui) in (None, "", "paused"), timeout=10, what="the folder paused")
 
     def clear(self):
         for gui in self.engine.guis:
-            self.engine.post(gui, "/rest/system/resume")
+            self.engine.patch(gui, f"/rest/config/folders/{FOLDER}", {"paused": False})
+        for gui in self.engine.guis:
+            wait_for(lambda: self.engine.state(gui) not in (None, "", "paused"), timeout=10, what="the folder resumed")
+        self.engine.scan()
 
 
 class SyncthingEngine:
@@ -71,42 +80,85 @@ class SyncthingEngine:
         self.procs = []
         self.logs = []
         root = os.path.dirname(a)
-        homes = [os.path.join(root, f"syncthing-{n}") for n in "ab"]
-        ids = []
-        for home in homes:
+        self.homes = [os.path.join(root, f"syncthing-{n}") for n in "ab"]
+        self.ids = []
+        for home in self.homes:
             subprocess.run(["syncthing", "generate", f"--home={home}", "--no-default-folder"], check=True,
                            capture_output=True, timeout=30)
-            ids.append(subprocess.run(["syncthing", f"--home={home}", "--device-id"], check=True,
-                                      capture_output=True, timeout=30, text=True).stdout.strip())
+            self.ids.append(subprocess.run(["syncthing", f"--home={home}", "--device-id"], check=True,
+                                           capture_output=True, timeout=30, text=True).stdout.strip())
         ports = [free_port(), free_port()]
         self.guis = [free_port(), free_port()]
-        for i, home in enumerate(homes):
+        for i, home in enumerate(self.homes):
             with open(os.path.join(home, "config.xml"), "w") as f:
-                f.write(CONFIG.format(path=self.folders[i], me=ids[i], other=ids[1 - i], other_port=ports[1 - i],
-                                      gui=self.guis[i], key=API_KEY, port=ports[i]))
+                f.write(CONFIG.format(path=self.folders[i], folder=FOLDER, me=self.ids[i], other=self.ids[1 - i],
+                                      other_port=ports[1 - i], gui=self.guis[i], key=API_KEY, port=ports[i]))
             os.makedirs(os.path.join(self.folders[i], ".stfolder"), exist_ok=True)
             with open(os.path.join(self.folders[i], ".stignore"), "w") as f:
                 f.write("\n".join(IGNORED + [".stignore"]) + "\n")
-        for home in homes:
+        for home in self.homes:
             log = open(os.path.join(home, "log.txt"), "wb")
             self.logs.append(log)
             self.procs.append(subprocess.Popen(
                 ["syncthing", "serve", f"--home={home}", "--no-browser", "--no-restart", "--no-upgrade"],
                 stdout=log, stderr=log, start_new_session=True,
-                env={**os.environ, "STNOUPGRADE": "1"}))
+                env={**os.environ, "STNOUPGRADE": "1", "STNODEFAULTFOLDER": "1"}))
         self.paused = Pause(self)
-        # Connected both ways, and a file goes across.
-        probe = os.path.join(a, "probe.txt")
-        with open(probe, "w") as f:
-            f.write("probe")
-        wait_for(lambda: os.path.exists(os.path.join(b, "probe.txt")), timeout=60, what="Syncthing to connect")
-        os.remove(probe)
-        wait_for(lambda: not os.path.exists(os.path.join(b, "probe.txt")), timeout=30, what="the probe gone")
+        # Asked, not slept on: each instance says when its peer is connected.
+        for i, gui in enumerate(self.guis):
+            wait_for(lambda: self.connected(gui, self.ids[1 - i]), timeout=30,
+                     what=f"Syncthing {'ab'[i]} to connect ({self.tail(i)})")
+        # A file goes across both ways before the case begins.
+        for src, dst in ((a, b), (b, a)):
+            probe = os.path.join(src, "probe.txt")
+            with open(probe, "w") as f:
+                f.write("probe")
+            self.scan()
+            wait_for(lambda: os.path.exists(os.path.join(dst, "probe.txt")), timeout=20, what="a file synced")
+            os.remove(probe)
+            self.scan()
+            wait_for(lambda: not os.path.exists(os.path.join(dst, "probe.txt")), timeout=20, what="the probe gone")
+
+    def request(self, gui, path, method="GET", body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(f"http://127.0.0.1:{gui}{path}", data=data, method=method,
+                                         headers={"X-API-Key": API_KEY, "Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            text = answer.read()
+        return json.loads(text) if text.strip() else None
 
     def post(self, gui, path):
-        request = urllib.request.Request(f"http://127.0.0.1:{gui}{path}", data=b"", method="POST",
-                                         headers={"X-API-Key": API_KEY})
-        urllib.request.urlopen(request, timeout=10).read()
+        self.request(gui, path, "POST", {})
+
+    def patch(self, gui, path, body):
+        self.request(gui, path, "PATCH", body)
+
+    def connected(self, gui, device):
+        try:
+            return self.request(gui, "/rest/system/connections")["connections"][device]["connected"]
+        except (OSError, KeyError, ValueError):
+            return False
+
+    def state(self, gui):
+        try:
+            return self.request(gui, f"/rest/db/status?folder={FOLDER}")["state"]
+        except (OSError, KeyError, ValueError):
+            return None
+
+    def scan(self):
+        """Both instances look at the folder now, not at their next rescan."""
+        for gui in self.guis:
+            try:
+                self.post(gui, f"/rest/db/scan?folder={FOLDER}")
+            except OSError:
+                pass  # still starting the folder: its own scan follows
+
+    def tail(self, i):
+        try:
+            with open(os.path.join(self.homes[i], "log.txt"), "rb") as f:
+                return f.read()[-600:].decode(errors="replace")
+        except OSError:
+            return ""
 
     def names(self, folder):
         return {n for n in os.listdir(folder)
