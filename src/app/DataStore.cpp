@@ -112,9 +112,11 @@ void DataStore::LoadAll()
     effects.moveMain = [this](int left, int top) { windowplaces::moveTo(&m_main, left, top); };
     effects.moveHistory = [this](int left, int top) { windowplaces::moveTo(&m_history, left, top); };
     effects.applyMainHeight = [this] { m_mainHeight.applyMainHeight(); };
-    // In a folder other machines share, this machine keeps a history of its own.
-    historyfile::useName(
-        sharedfolder::historyName(QDir::currentPath(), extrafile::load(extrafile::FileName).sharedFolder));
+    // In a folder other machines share, this machine keeps a history of its own, unless
+    // the user shares the history too.
+    const ExtraSettings extra = extrafile::load(extrafile::FileName);
+    m_shareHistory = extra.sharedHistory;
+    historyfile::useName(sharedfolder::historyName(QDir::currentPath(), extra.sharedFolder, extra.sharedHistory));
     // A save killed before its rename left its temporary file: the data file beside it is whole.
     datafiles::removeLeftovers();
     // Another user's file, or their link, is neither read nor written over.
@@ -166,9 +168,9 @@ void DataStore::resident()
     m_journal->start();
     settingsfile::Effects effects;
     effects.applyMainHeight = [this] { m_mainHeight.applyMainHeight(); };
-    m_outside->start(QDir::currentPath(), m_unread, effects);
+    m_outside->start(QDir::currentPath(), m_unread, effects, m_shareHistory);
     // Shared with other machines (so found at start): they get our changes while we run.
-    if (historyfile::name() != historyfile::FileName) {
+    if (historyfile::name() != historyfile::FileName || m_shareHistory) {
         m_outside->shareChanges();
     }
     if (!m_notice.isEmpty()) {

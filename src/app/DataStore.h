@@ -52,4 +52,6 @@ private:
     QStringList m_unread;
     // What start-up tells the user once it is resident; empty when nothing.
     QString m_notice;
+    // The history is shared with the other machines too (拡張設定).
+    bool m_shareHistory = false;
 };

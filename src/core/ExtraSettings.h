@@ -42,9 +42,12 @@ struct ExtraSettings
     PasteKey pasteKey = PasteKey::Auto;
     // The data folder is shared with other machines: each keeps its own history.
     bool sharedFolder = false;
+    // The history is shared too: one history file, each machine's new entries merged in.
+    bool sharedHistory = false;
 
     bool operator==(const ExtraSettings& o) const
     {
-        return hotKey == o.hotKey && pasteBack == o.pasteBack && pasteKey == o.pasteKey && sharedFolder == o.sharedFolder;
+        return hotKey == o.hotKey && pasteBack == o.pasteBack && pasteKey == o.pasteKey && sharedFolder == o.sharedFolder
+            && sharedHistory == o.sharedHistory;
     }
 };

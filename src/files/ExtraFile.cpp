@@ -35,6 +35,9 @@ QString format(const ExtraSettings& s)
     if (s.sharedFolder) {
         out += QStringLiteral("SharedFolder=1") + textfile::Crlf;
     }
+    if (s.sharedHistory) {
+        out += QStringLiteral("SharedHistory=1") + textfile::Crlf;
+    }
     return out;
 }
 
@@ -61,6 +64,10 @@ ExtraSettings parse(const QString& text, QString* refusedHotKey)
         } else if (name == QLatin1String("SharedFolder")) {
             if (value == QLatin1String("0") || value == QLatin1String("1")) {
                 s.sharedFolder = value == QLatin1String("1");
+            }
+        } else if (name == QLatin1String("SharedHistory")) {
+            if (value == QLatin1String("0") || value == QLatin1String("1")) {
+                s.sharedHistory = value == QLatin1String("1");
             }
         } else if (name == QLatin1String("PasteKey")) {
             for (auto key : {ExtraSettings::PasteKey::Auto, ExtraSettings::PasteKey::CtrlV,

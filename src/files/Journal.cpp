@@ -832,7 +832,7 @@ bool Journal::saveOne(int part, QString* error)
         }
         m_keepAs[size_t(part)].clear();
     }
-    if (m_beforeSave && part != HistoryPart) {
+    if (m_beforeSave) {
         m_beforeSave(part);
     }
     const settingsfile::Windows windows = m_windows ? m_windows() : settingsfile::Windows();
@@ -898,7 +898,7 @@ QList<FileFailure> Journal::saveNow(const QList<int>& parts, const QStringList& 
     QList<FileFailure> failures;
     for (const int part : parts) {
         QString error;
-        if (part != HistoryPart && !keep.contains(partName(part)) && !saveOne(part, &error)) {
+        if (!keep.contains(partName(part)) && !saveOne(part, &error)) {
             failures.append({partName(part), error});
         }
     }

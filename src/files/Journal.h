@@ -112,7 +112,7 @@ public:
      *  taking note of each before and after its rename, so that a kill at any point
      *  leaves every file old or new and the journal able to finish the job. */
     QList<FileFailure> save(const QStringList& keep);
-    /** The files of `parts` (palette, settings) written now, while the run goes on, as
+    /** The files of `parts` written now, while the run goes on, as
      *  the exit save writes them; the journal goes on recording from there. */
     QList<FileFailure> saveNow(const QList<int>& parts, const QStringList& keep);
     /** The file of `part` was read only in part: before a save first replaces it, the

@@ -2,6 +2,7 @@
 
 #include "core/AlarmRows.h"
 #include "core/ButtonTexts.h"
+#include "core/HistoryList.h"
 #include "core/Settings.h"
 #include "files/Journal.h"
 #include "files/OutsideMerge.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,8 +64,15 @@ void OutsideChanges::shareChanges()
     connect(&m_models.palette, &ButtonTexts::changed, &m_share, soon);
     connect(&m_models.settings.settings, &Settings::changed, &m_share, soon);
     connect(&m_models.settings.rows, &AlarmRows::changed, &m_share, soon);
+    if (m_shareHistory) {
+        connect(&m_models.history, &HistoryList::changed, &m_share, soon);
+    }
     connect(&m_share, &QTimer::timeout, this, [this] {
-        for (const FileFailure& failure : m_journal.saveNow({Journal::PalettePart, Journal::SettingsPart}, m_keep)) {
+        QList<int> parts = {Journal::PalettePart, Journal::SettingsPart};
+        if (m_shareHistory) {
+            parts.append(Journal::HistoryPart);
+        }
+        for (const FileFailure& failure : m_journal.saveNow(parts, m_keep)) {
             // The exit save tries again, and says so if it fails.
             qCWarning(lcOutside) << "could not write" << failure.file << "for the other machines:" << failure.reason;
         }
@@ -77,15 +87,17 @@ QString OutsideChanges::path(int part) const
     return QDir(m_folder).filePath(Journal::partName(part));
 }
 
-void OutsideChanges::start(const QString& folder, const QStringList& unread, const settingsfile::Effects& effects)
+void OutsideChanges::start(const QString& folder, const QStringList& unread, const settingsfile::Effects& effects,
+                           bool shareHistory)
 {
     m_folder = folder;
     m_keep = unread;
+    m_shareHistory = shareHistory;
     // Another machine's window places are not ours to take: the reader moves nothing.
     m_effects.applyMainHeight = effects.applyMainHeight;
     for (int part = 0; part < int(m_known.size()); ++part) {
         Known& known = m_known[size_t(part)];
-        known.watched = !unread.contains(Journal::partName(part));
+        known.watched = !unread.contains(Journal::partName(part)) && (part != Journal::HistoryPart || shareHistory);
         if (!known.watched) {
             continue;
         }
@@ -100,6 +112,13 @@ void OutsideChanges::start(const QString& folder, const QStringList& unread, con
             }
         }
         known.identity = identity;
+        if (part == Journal::HistoryPart) {
+            // The journal's base of the history stays what start-up read: its changes
+            // are recorded from there.
+            known.entries = outsidemerge::wholeHistory(bytes).value_or(QStringList());
+            known.after = m_models.history.items();
+            continue;
+        }
         known.bytes = bytes;
         m_journal.rebase(part, identity, bytes);
     }
@@ -161,8 +180,9 @@ OutsideChanges::Got OutsideChanges::read(int part, FileIdentity* identity, QByte
         || QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256) != before.sha256) {
         return Got::Unsettled;
     }
-    const bool whole = part == Journal::PalettePart ? outsidemerge::wholePalette(*bytes).has_value()
-                                                    : outsidemerge::wholeSettings(*bytes).has_value();
+    const bool whole = part == Journal::PalettePart  ? outsidemerge::wholePalette(*bytes).has_value()
+                     : part == Journal::SettingsPart ? outsidemerge::wholeSettings(*bytes).has_value()
+                                                     : outsidemerge::wholeHistory(*bytes).has_value();
     return whole ? Got::Changed : Got::Unsettled;
 }
 
@@ -195,7 +215,7 @@ bool OutsideChanges::check(int part, bool final)
         }
         return false;
     case Got::Changed:
-        merge(part, identity, bytes);
+        merge(part, identity, bytes, final);
         return true;
     }
     return true;
@@ -212,9 +232,72 @@ QString OutsideChanges::keepAside(int part, const QByteArray& bytes)
     return name;
 }
 
-void OutsideChanges::merge(int part, const FileIdentity& identity, const QByteArray& bytes)
+bool OutsideChanges::mergeHistory(Known& known, const QByteArray& bytes)
+{
+    HistoryList& history = m_models.history;
+    const QStringList theirs = *outsidemerge::wholeHistory(bytes);
+    const QStringList ours = history.items();
+    QStringList merged =
+        outsidemerge::history(known.entries, ours, theirs, qMax(1, m_models.settings.history.RirekiMax));
+    // Nothing new on either side, and nothing moved here since the last merge: their
+    // order, so that two machines end on one file and do not write it back and forth.
+    QStringList sortedMerged = merged;
+    QStringList sortedTheirs = theirs;
+    std::sort(sortedMerged.begin(), sortedMerged.end());
+    std::sort(sortedTheirs.begin(), sortedTheirs.end());
+    if (ours == known.after && sortedMerged == sortedTheirs) {
+        merged = theirs;
+    }
+    for (const Journal::Change& c : Journal::historyChanges(ours, merged)) {
+        switch (c.kind) {
+        case Journal::Change::Insert:
+            history.insert(c.pos, c.text);
+            break;
+        case Journal::Change::Remove:
+            for (int k = 0; k < c.n; ++k) {
+                history.removeAt(c.pos);
+            }
+            break;
+        case Journal::Change::Replace:
+            history.replace(c.pos, c.text);
+            break;
+        case Journal::Change::Move: {
+            const QString text = history.at(c.pos);
+            history.removeAt(c.pos);
+            history.insert(c.n, text);
+            break;
+        }
+        case Journal::Change::Clear:
+            history.clear();
+            break;
+        default:
+            break;
+        }
+    }
+    known.entries = theirs;
+    known.after = history.items();
+    return ours != known.after;
+}
+
+void OutsideChanges::merge(int part, const FileIdentity& identity, const QByteArray& bytes, bool final)
 {
     Known& known = m_known[size_t(part)];
+    if (part == Journal::HistoryPart) {
+        known.identity = identity;
+        const bool took = mergeHistory(known, bytes);
+        // Written back now (not at exit only): the journal's changes count from the file
+        // as it stands, and the other side gets what only we hold. At exit the save follows.
+        if (!final) {
+            for (const FileFailure& failure : m_journal.saveNow({Journal::HistoryPart}, m_keep)) {
+                qCWarning(lcOutside) << "could not write" << failure.file << "after merging:" << failure.reason;
+            }
+            fileidentity::of(path(part), &known.own);
+        }
+        if (took) {
+            Q_EMIT merged(part);
+        }
+        return;
+    }
     QStringList conflicts;
     bool took = false;
     if (part == Journal::PalettePart) {

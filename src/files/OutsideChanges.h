@@ -20,7 +20,9 @@ class Journal;
 // saves one (a sync engine bringing another machine's save), it is read again once it
 // has settled and is whole, and merged slot by slot against the version this run
 // continues from: a change made only there is taken, a change made here is kept, and
-// where both changed one slot, ours stays and theirs is kept beside the file.
+// where both changed one slot, ours stays and theirs is kept beside the file. When the
+// history is shared too, its file is watched as well and the entries the other side
+// added are merged in (outsidemerge::history).
 class OutsideChanges : public QObject
 {
     Q_OBJECT
@@ -37,7 +39,8 @@ public:
 
     /** Start-up is done: the files as they stand now are the versions the run
      *  continues from (files in `unread` are left alone), and watching begins. */
-    void start(const QString& folder, const QStringList& unread, const settingsfile::Effects& effects);
+    void start(const QString& folder, const QStringList& unread, const settingsfile::Effects& effects,
+               bool shareHistory = false);
     /** Reads `part` again when it changed on disk and merges it. With `final` (the exit
      *  save is about to write it) a version that does not settle soon is kept aside
      *  whole, since ours then replaces it. False when it has not settled (read later). */
@@ -65,9 +68,14 @@ private:
         // What this run wrote to the file last: our own version is no one else's
         // save, and does not become the base (which stays what both sides last agreed on).
         FileIdentity own;
+        // The history: the entries of the base, and ours as they were right after the
+        // last merge (what has not changed here since may take the other side's order).
+        QStringList entries;
+        QStringList after;
     };
     Got read(int part, FileIdentity* identity, QByteArray* bytes) const;
-    void merge(int part, const FileIdentity& identity, const QByteArray& bytes);
+    void merge(int part, const FileIdentity& identity, const QByteArray& bytes, bool final);
+    bool mergeHistory(Known& known, const QByteArray& bytes);
     QString keepAside(int part, const QByteArray& bytes);
     void changed();
     void settle();
@@ -85,5 +93,6 @@ private:
     // The files start-up could not read: never written.
     QStringList m_keep;
     bool m_sharing = false;
-    std::array<Known, 2> m_known;
+    bool m_shareHistory = false;
+    std::array<Known, 3> m_known;
 };

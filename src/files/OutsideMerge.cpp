@@ -1,6 +1,8 @@
 #include "files/OutsideMerge.h"
 
 #include "core/AppState.h"
+#include "core/HistoryList.h"
+#include "files/HistoryFile.h"
 #include "files/SettingsFile.h"
 #include "files/TextCodec.h"
 #include "files/TextFile.h"
@@ -10,6 +12,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <limits>
 
 namespace outsidemerge {
 
@@ -65,6 +70,97 @@ std::optional<palettefile::Buttons> wholePalette(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     palettefile::read(buffer, buttons);
     return buttons;
+}
+
+std::optional<QStringList> wholeHistory(const QByteArray& bytes)
+{
+    const QString text = textcodec::decode(bytes);
+    if (text.contains(QChar(0)) || !text.endsWith(textfile::Crlf)) {
+        return std::nullopt;
+    }
+    const QList<QStringView> lines = textfile::lineViews(text);
+    qsizetype separators = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        separators += lines.at(i).contains(historyfile::Separator) ? 1 : 0;
+    }
+    // Cut after a record's text, before its separator: the reader would drop that record.
+    if (lines.isEmpty() || (lines.size() > 1 && !lines.last().contains(historyfile::Separator))) {
+        return std::nullopt;
+    }
+    HistoryList read;
+    historyfile::read(QByteArrayView(bytes), read, std::numeric_limits<int>::max());
+    // The reader stops at a separator with nothing before it: not a file the program wrote.
+    if (read.count() != separators) {
+        return std::nullopt;
+    }
+    return read.items();
+}
+
+QStringList history(const QStringList& base, const QStringList& ours, const QStringList& theirs, int limit)
+{
+    QHash<QString, int> inBase;
+    QHash<QString, int> inOurs;
+    QHash<QString, int> inTheirs;
+    for (const QString& text : base) {
+        ++inBase[text];
+    }
+    for (const QString& text : ours) {
+        ++inOurs[text];
+    }
+    for (const QString& text : theirs) {
+        ++inTheirs[text];
+    }
+    // Removed there (deleted, or gone past their limit): the oldest of ours of that text go.
+    QHash<QString, int> gone;
+    for (auto it = inBase.cbegin(); it != inBase.cend(); ++it) {
+        if (it.value() > inTheirs.value(it.key())) {
+            gone[it.key()] = it.value() - inTheirs.value(it.key());
+        }
+    }
+    QStringList merged;
+    for (qsizetype i = ours.size() - 1; i >= 0; --i) {
+        int& left = gone[ours.at(i)];
+        if (left > 0) {
+            --left;
+            continue;
+        }
+        merged.prepend(ours.at(i));
+    }
+    // Added there, and not by us as well: the newest of theirs of that text.
+    QHash<QString, int> added;
+    for (auto it = inTheirs.cbegin(); it != inTheirs.cend(); ++it) {
+        const int base = inBase.value(it.key());
+        const int there = it.value() - base;
+        const int here = qMax(0, inOurs.value(it.key()) - base);
+        if (there > here) {
+            added[it.key()] = there - here;
+        }
+    }
+    // Each run of their new entries goes above the older entry it was recorded above.
+    QStringList pending;
+    qsizetype from = 0;
+    for (const QString& text : theirs) {
+        int& left = added[text];
+        if (left > 0) {
+            --left;
+            pending.append(text);
+            continue;
+        }
+        const qsizetype at = merged.indexOf(text, from);
+        if (at < 0) {
+            continue;
+        }
+        for (qsizetype k = 0; k < pending.size(); ++k) {
+            merged.insert(at + k, pending.at(k));
+        }
+        from = at + pending.size() + 1;
+        pending.clear();
+    }
+    merged.append(pending);
+    if (merged.size() > qMax(1, limit)) {
+        merged.resize(qMax(1, limit));
+    }
+    return merged;
 }
 
 std::optional<QStringList> wholeSettings(const QByteArray& bytes)

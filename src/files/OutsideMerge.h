@@ -39,6 +39,18 @@ std::optional<palettefile::Buttons> wholePalette(const QByteArray& bytes);
  *  the labels where a settings file has them, no NUL. */
 std::optional<QStringList> wholeSettings(const QByteArray& bytes);
 
+/** The entries of a history file, newest first, when its bytes hold a whole one: the
+ *  header, then records each closed by its separator line, the last line one of them,
+ *  no NUL, nothing the reader stops at. */
+std::optional<QStringList> wholeHistory(const QByteArray& bytes);
+
+/** Two histories (newest first) that went on from `base`: ours, with the entries their
+ *  side added since the base put in, and the base's entries they removed taken out.
+ *  Each side's entries keep the order that side recorded them in; an entry of theirs
+ *  goes right below the entries ours added above the same older entry. An entry both
+ *  sides added is there once. At most `limit` entries, the oldest go first. */
+QStringList history(const QStringList& base, const QStringList& ours, const QStringList& theirs, int limit);
+
 /** The buttons as slots (index 1..40 become 0..39), and back. */
 QStringList slots(const palettefile::Buttons& buttons);
 palettefile::Buttons buttons(const QStringList& slots);

@@ -35,8 +35,11 @@ QString ownHistoryName()
     return machine::ownFileName(QStringLiteral("nurevo_KAKO"), QStringLiteral(".txt"));
 }
 
-QString historyName(const QString& folder, bool sharedByUser)
+QString historyName(const QString& folder, bool sharedByUser, bool sharedHistory)
 {
+    if (sharedHistory) {
+        return historyfile::FileName;
+    }
     const QDir dir(folder);
     const QString own = dir.filePath(ownHistoryName());
     const bool hasOwn = QFileInfo::exists(own) || QFileInfo(own).isSymLink();

@@ -14,7 +14,9 @@ QString ownHistoryName();
 /** The history file to use in `folder`: the usual one, unless the user said the folder
  *  is shared, another machine works in it, or this machine has its own there already
  *  (so that it keeps to it when the other machine is not running). A machine's first
- *  own history starts as a copy of the usual one, which stays as it is. */
-QString historyName(const QString& folder, bool sharedByUser);
+ *  own history starts as a copy of the usual one, which stays as it is. With
+ *  `sharedHistory` every machine uses the usual one (its entries merged, see
+ *  outsidemerge::history); a machine's own history of before stays where it is. */
+QString historyName(const QString& folder, bool sharedByUser, bool sharedHistory = false);
 
 } // namespace sharedfolder

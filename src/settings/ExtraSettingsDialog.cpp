@@ -70,6 +70,8 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
 
     Shared_CHK = new QCheckBox(QStringLiteral("このフォルダをほかのマシンと共有する（履歴はマシンごとに分ける）"), this);
     Shared_CHK->setObjectName(QStringLiteral("Shared_CHK"));
+    SharedHistory_CHK = new QCheckBox(QStringLiteral("履歴もほかのマシンと共有する（各マシンで増えた分を合わせる）"), this);
+    SharedHistory_CHK->setObjectName(QStringLiteral("SharedHistory_CHK"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("呼び出しキー："), keyRow);
@@ -89,6 +91,7 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     layout->addSpacing(6);
     layout->addWidget(LoginStart_CHK);
     layout->addWidget(Shared_CHK);
+    layout->addWidget(SharedHistory_CHK);
     layout->addLayout(buttons.row);
     setMinimumWidth(420);
 }
@@ -108,6 +111,7 @@ void ExtraSettingsDialog::load(const ExtraSettings& settings, bool canGrab, bool
     l_PASTE_NOTE->setVisible(!canType);
     LoginStart_CHK->setChecked(m_autostart.isOn());
     Shared_CHK->setChecked(settings.sharedFolder);
+    SharedHistory_CHK->setChecked(settings.sharedHistory);
     // The key field records every key, Esc too: it takes them only when clicked.
     b_OK->setFocus();
 }
@@ -119,6 +123,7 @@ ExtraSettings ExtraSettingsDialog::edited() const
     s.pasteBack = PasteBack_CHK->isChecked();
     s.pasteKey = ExtraSettings::PasteKey(PasteKey_CMB->currentData().toInt());
     s.sharedFolder = Shared_CHK->isChecked();
+    s.sharedHistory = SharedHistory_CHK->isChecked();
     return s;
 }
 

@@ -39,6 +39,7 @@ public:
     QCheckBox* LoginStart_CHK = nullptr;
     // Read at the next start: the history file is chosen once per run.
     QCheckBox* Shared_CHK = nullptr;
+    QCheckBox* SharedHistory_CHK = nullptr;
     QPushButton* b_OK = nullptr;
     QPushButton* b_CANCEL = nullptr;
 

@@ -44,6 +44,34 @@ TEST(ExtraFileTest, WritesItsLinesAndReadsThemBack)
     EXPECT_EQ(extrafile::load(path).hotKey, QString());
 }
 
+// The sharing options are written only when on, so the file of a folder one machine
+// uses stays as it was; each reads back alone, and a damaged value keeps it off.
+TEST(ExtraFileTest, TheSharingOptionsAreLinesOfTheirOwnOnlyWhenOn)
+{
+    struct Case
+    {
+        bool folder;
+        bool history;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {false, false, ""},
+        {true, false, "SharedFolder=1\r\n"},
+        {false, true, "SharedHistory=1\r\n"},
+        {true, true, "SharedFolder=1\r\nSharedHistory=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        ExtraSettings s;
+        s.sharedFolder = c.folder;
+        s.sharedHistory = c.history;
+        const QString text = extrafile::format(s);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("PasteKey=Auto\r\n") + QString::fromUtf8(c.lines))) << text.toStdString();
+        EXPECT_EQ(extrafile::parse(text), s) << c.lines;
+    }
+    EXPECT_FALSE(extrafile::parse(QStringLiteral("SharedHistory=yes\r\n")).sharedHistory);
+    EXPECT_TRUE(extrafile::parse(QStringLiteral("SharedHistory = 1\r\n")).sharedHistory);
+}
+
 // A FIFO in the file's place is refused at once, as for the data files: start-up does not wait on it.
 TEST(ExtraFileTest, AFifoInItsPlaceGivesTheDefaults)
 {

@@ -6,11 +6,13 @@
 #include "app/Models.h"
 #include "files/DataFiles.h"
 #include "files/FileIdentity.h"
+#include "files/HistoryFile.h"
 #include "files/Journal.h"
 #include "files/PaletteFile.h"
 #include "files/SettingsFile.h"
 #include "files/TextFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -129,6 +131,74 @@ TEST(OutsideMerge, OnlyAWholeFileCountsAsAnotherSidesVersion)
     EXPECT_FALSE(outsidemerge::wholeSettings(holedSettings).has_value());
 }
 
+// Two histories that went on from one base (newest first): their new entries come in
+// beside ours, their removals go, each side's order kept, the limit applied, and
+// merging the same version again changes nothing.
+TEST(OutsideMerge, TheHistoryTakesTheEntriesTheOtherSideAddedAndLosesNone)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList base, ours, theirs;
+        int limit;
+        QStringList merged;
+    };
+    const Case cases[] = {
+        {"only theirs added", slotList({"x", "y"}), slotList({"x", "y"}), slotList({"t2", "t1", "x", "y"}), 50,
+         slotList({"t2", "t1", "x", "y"})},
+        {"only ours added", slotList({"x", "y"}), slotList({"o1", "x", "y"}), slotList({"x", "y"}), 50,
+         slotList({"o1", "x", "y"})},
+        {"both added: ours above theirs over the same older entry", slotList({"x", "y"}),
+         slotList({"o2", "o1", "x", "y"}), slotList({"t1", "x", "y"}), 50, slotList({"o2", "o1", "t1", "x", "y"})},
+        {"their entry goes above the older entry it was recorded above", slotList({"x", "y"}),
+         slotList({"o1", "x", "y"}), slotList({"x", "t1", "y"}), 50, slotList({"o1", "x", "t1", "y"})},
+        {"added on both sides: once", slotList({"x"}), slotList({"s", "o", "x"}), slotList({"t", "s", "x"}), 50,
+         slotList({"t", "s", "o", "x"})},
+        {"a text twice in ours stays twice", slotList({"x"}), slotList({"d", "x", "d"}), slotList({"x"}), 50,
+         slotList({"d", "x", "d"})},
+        {"removed there", slotList({"x", "y", "z"}), slotList({"o1", "x", "y", "z"}), slotList({"x", "z"}), 50,
+         slotList({"o1", "x", "z"})},
+        {"removed here stays removed", slotList({"x", "y", "z"}), slotList({"x", "z"}),
+         slotList({"t1", "x", "y", "z"}), 50, slotList({"t1", "x", "z"})},
+        {"cleared there: what only ours holds stays", slotList({"x", "y"}), slotList({"o1", "x", "y"}),
+         QStringList(), 50, slotList({"o1"})},
+        {"removed there, copied again here: the new one stays", slotList({"x", "y"}), slotList({"x", "y", "x"}),
+         slotList({"y"}), 50, slotList({"x", "y"})},
+        {"theirs over an entry gone here", slotList({"x"}), QStringList(), slotList({"t1", "x"}), 50,
+         slotList({"t1"})},
+        {"the limit: the oldest go", slotList({"x", "y"}), slotList({"o1", "x", "y"}), slotList({"t1", "x", "y"}), 3,
+         slotList({"o1", "t1", "x"})},
+        {"empty texts and line breaks are texts", slotList({"a\r\nb"}), slotList({"", "a\r\nb"}),
+         slotList({"c\r\n", "a\r\nb"}), 50, slotList({"", "c\r\n", "a\r\nb"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList merged = outsidemerge::history(c.base, c.ours, c.theirs, c.limit);
+        EXPECT_EQ(merged, c.merged);
+        // The same version once more (it is the base now): nothing taken twice.
+        EXPECT_EQ(outsidemerge::history(c.theirs, merged, c.theirs, c.limit), merged);
+    }
+}
+
+TEST(OutsideMerge, OnlyAWholeHistoryFileCountsAsAnotherSidesVersion)
+{
+    const QByteArray file = textfile::encodeFile(QStringLiteral("\"Nurevo　過去のクリップ内容　byTobimaru\"\r\n古い\r\n"
+                                                                "*+#$%!+-=ago_Divide\r\n二行の\r\n新しい\r\n"
+                                                                "*+#$%!+-=ago_Divide\r\n"));
+    EXPECT_EQ(outsidemerge::wholeHistory(file), slotList({"二行の\r\n新しい", "古い"}));
+    const QByteArray headerOnly = file.left(file.indexOf("\r\n") + 2);
+    EXPECT_EQ(outsidemerge::wholeHistory(headerOnly), QStringList());
+    // Cut anywhere but after a separator, a NUL, a separator with nothing before it.
+    for (const qsizetype cut : {qsizetype(0), headerOnly.size() - 1, headerOnly.size() + 3, file.size() - 10,
+                                file.size() - 1}) {
+        EXPECT_FALSE(outsidemerge::wholeHistory(file.left(cut)).has_value()) << cut;
+    }
+    QByteArray withNul = file;
+    withNul[headerOnly.size()] = '\0';
+    EXPECT_FALSE(outsidemerge::wholeHistory(withNul).has_value());
+    EXPECT_FALSE(outsidemerge::wholeHistory(headerOnly + "*+#$%!+-=ago_Divide\r\n").has_value());
+}
+
 namespace {
 
 // A data folder, current for the test, and one run of the program in it that
@@ -142,6 +212,7 @@ protected:
     std::unique_ptr<Journal> journal;
     std::unique_ptr<OutsideChanges> outside;
     QStringList notices;
+    bool shareHistory = false;
 
     void SetUp() override
     {
@@ -171,9 +242,15 @@ protected:
         const QStringList unread = datafiles::loadAll(storedModels(f.session), settingsfile::Effects());
         journal->open(QDir::currentPath(), read, unread, settingsfile::Effects());
         journal->start();
-        outside->start(QDir::currentPath(), unread, settingsfile::Effects());
+        outside->start(QDir::currentPath(), unread, settingsfile::Effects(), shareHistory);
     }
     const ButtonTexts& buttons() const { return f.session.state.ButtonText; }
+    QStringList savedHistory() const
+    {
+        HistoryList saved;
+        historyfile::load(historyfile::name(), saved, 1000);
+        return saved.items();
+    }
     QStringList asides() const
     {
         return QDir(dir.path()).entryList({QStringLiteral("nurevo_BUTTON_*.txt"), QStringLiteral("nurevo_SET_*.ini")},
@@ -405,6 +482,87 @@ INSTANTIATE_TEST_SUITE_P(Steps, OutsideRead,
                                                                                                    : "AfterTheIdentity")
                                  + (info.param.final ? "AtExit" : "WhileRunning");
                          });
+
+namespace {
+
+QByteArray historyBytes(const QStringList& newestFirst)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    historyfile::write(buffer, newestFirst);
+    return bytes;
+}
+
+} // namespace
+
+// The history shared too: what the other machine added comes in while both run and is
+// written back at once with ours; what it removed goes; the exit save merges the last
+// version it had not seen; no text twice, nothing of ours lost.
+TEST_F(OutsideFolder, ASharedHistoryTakesTheOtherMachinesEntriesAndWritesOursBack)
+{
+    put(settingsfile::FileName, settingsBytes([](Session& s) {
+            s.settings.rireki_MAX = QStringLiteral("50");
+            s.state.RirekiMax = 50;
+        }));
+    put(historyfile::name(), historyBytes(slotList({"x", "y"})));
+    shareHistory = true;
+    start();
+    HistoryList& history = f.session.history;
+    ASSERT_EQ(history.items(), slotList({"x", "y"}));
+    history.insert(0, QStringLiteral("ここで"));
+    replace(historyfile::name(), historyBytes(slotList({"向こう", "x", "y"})));
+    EXPECT_TRUE(outside->check(Journal::HistoryPart));
+    EXPECT_EQ(history.items(), slotList({"ここで", "向こう", "x", "y"}));
+    EXPECT_EQ(savedHistory(), history.items());
+    // The journal counts from the file as written: a kill now replays nothing foreign.
+    FileIdentity now;
+    ASSERT_TRUE(fileidentity::of(historyfile::name(), &now));
+    ASSERT_TRUE(journal->base(Journal::HistoryPart).has_value());
+    EXPECT_TRUE(journal->base(Journal::HistoryPart)->identity.sameContent(now));
+    // Our own write-back is no news; their next version, with y removed, is.
+    EXPECT_TRUE(outside->check(Journal::HistoryPart));
+    EXPECT_EQ(history.items(), slotList({"ここで", "向こう", "x", "y"}));
+    replace(historyfile::name(), historyBytes(slotList({"向こう2", "向こう", "x"})));
+    EXPECT_TRUE(outside->check(Journal::HistoryPart));
+    EXPECT_EQ(history.items(), slotList({"ここで", "向こう2", "向こう", "x"}));
+    // The same entries in the other machine's order, nothing changed here meanwhile:
+    // its order is taken and the file left as it wrote it, so that the two do not
+    // write it back and forth.
+    const QByteArray reordered = historyBytes(slotList({"向こう2", "ここで", "向こう", "x"}));
+    replace(historyfile::name(), reordered);
+    EXPECT_TRUE(outside->check(Journal::HistoryPart));
+    EXPECT_EQ(history.items(), slotList({"向こう2", "ここで", "向こう", "x"}));
+    EXPECT_EQ(contents(historyfile::name()), reordered);
+    // Copied again here: back on top.
+    history.insert(0, QStringLiteral("ここで"));
+    history.removeAt(2);
+    // At exit, a version not read yet is merged before ours replaces it.
+    history.insert(0, QStringLiteral("最後"));
+    replace(historyfile::name(), historyBytes(slotList({"向こう3", "向こう2", "ここで", "向こう", "x"})));
+    EXPECT_TRUE(journal->save({}).isEmpty());
+    EXPECT_EQ(savedHistory(), slotList({"最後", "ここで", "向こう3", "向こう2", "向こう", "x"}));
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(asides().isEmpty());
+}
+
+// Not shared (the default): the history file is ours alone, another hand's save of it
+// is not merged, and the exit save writes ours as before.
+TEST_F(OutsideFolder, AHistoryNotSharedIsNeverMerged)
+{
+    put(settingsfile::FileName, settingsBytes([](Session& s) {
+            s.settings.rireki_MAX = QStringLiteral("50");
+            s.state.RirekiMax = 50;
+        }));
+    put(historyfile::name(), historyBytes(slotList({"x"})));
+    start();
+    f.session.history.insert(0, QStringLiteral("ここで"));
+    replace(historyfile::name(), historyBytes(slotList({"向こう", "x"})));
+    EXPECT_TRUE(outside->check(Journal::HistoryPart));
+    EXPECT_EQ(f.session.history.items(), slotList({"ここで", "x"}));
+    EXPECT_TRUE(journal->save({}).isEmpty());
+    EXPECT_EQ(savedHistory(), slotList({"ここで", "x"}));
+}
 
 // The engine's own conflict copies are its business: not read, not merged, not removed.
 TEST_F(OutsideFolder, TheEnginesConflictCopiesAreLeftAlone)
