@@ -90,6 +90,8 @@ def uts_works():
 
 class TwoMachines(DesktopTest):
     a11y = True
+    # The longest the engine takes to bring a file across, on a loaded machine.
+    sync_wait = 10
 
     def setUp(self):
         if not shutil.which("unshare") or not uts_works():
@@ -131,10 +133,10 @@ class TwoMachines(DesktopTest):
         self.register(self.d, first, 7, "Aで登録した定型文")
         self.register(self.other, second, 3, "Bで登録した定型文")
         # While both run, each gets the other's snippet within the engine's delay.
-        wait_for(lambda: caption("Aで登録した定型文") in captions(self.other.a11y_dump()), timeout=15,
-                 what="the first machine's snippet on the second")
-        wait_for(lambda: caption("Bで登録した定型文") in captions(self.d.a11y_dump()), timeout=15,
-                 what="the second machine's snippet on the first")
+        wait_for(lambda: caption("Aで登録した定型文") in captions(self.other.a11y_dump()),
+                 timeout=self.sync_wait + 5, what="the first machine's snippet on the second")
+        wait_for(lambda: caption("Bで登録した定型文") in captions(self.d.a11y_dump()),
+                 timeout=self.sync_wait + 5, what="the second machine's snippet on the first")
         # Both change one button before either hears of the other: each keeps its own,
         # tells, and keeps the other's beside.
         engine.paused.set()
@@ -144,7 +146,7 @@ class TwoMachines(DesktopTest):
         engine.paused.clear()
         clash = lambda d: any("両方で変更されていた" in t for t in texts(d.a11y_dump()))
         for d in (self.d, self.other):
-            wait_for(lambda: clash(d), timeout=15, what="the notice of the clash on each machine")
+            wait_for(lambda: clash(d), timeout=self.sync_wait + 5, what="the notice of the clash on each machine")
             self.assertTrue(d.a11y_press("push button", "OK"))
         # Edits made while the machines could not reach each other leave the engine's own
         # conflict copy, as Syncthing's would; the exits must add none.
@@ -152,7 +154,8 @@ class TwoMachines(DesktopTest):
         before_exits = conflicts()
         self.assertEqual(first.terminate(), 0)
         wait_for(lambda: datafiles.read_bytes(os.path.join(a, datafiles.PALETTE))
-                 == datafiles.read_bytes(os.path.join(b, datafiles.PALETTE)), timeout=10, what="the first exit synced")
+                 == datafiles.read_bytes(os.path.join(b, datafiles.PALETTE)),
+                 timeout=self.sync_wait, what="the first exit synced")
         time.sleep(1)  # the second has read it
         self.assertEqual(second.terminate(), 0)
 
@@ -164,7 +167,7 @@ class TwoMachines(DesktopTest):
                     datafiles.read_bytes(os.path.join(a, n)) == datafiles.read_bytes(os.path.join(b, n)) for n in names)
             except OSError:
                 return False
-        wait_for(alike, timeout=10, what="the folders alike")
+        wait_for(alike, timeout=self.sync_wait, what="the folders alike")
         saved = datafiles.read_bytes(os.path.join(a, datafiles.PALETTE)).decode("cp932")
         for text in ("Aで登録した定型文", "Bで登録した定型文"):
             self.assertIn(text, saved)
@@ -183,6 +186,53 @@ class TwoMachines(DesktopTest):
             self.assertFalse([n for n in os.listdir(folder) if n.endswith(".lock") or "_journal" in n],
                              os.listdir(folder))
         self.assertEqual(conflicts(), before_exits)
+
+    def test_a_shared_history_holds_both_machines_entries_once(self):
+        a, b = (tempfile.mkdtemp(dir=self.d.tmp, prefix=f"data-{m}-") for m in "ab")
+        extra = "[Nurevo拡張設定]\r\nSharedFolder=1\r\nSharedHistory=1\r\n".encode("cp932")
+        for folder in (a, b):
+            datafiles.write(folder, datafiles.PALETTE, datafiles.palette_bytes(set_snippets(1)))
+            datafiles.write(folder, "nurevo_EXTRA.ini", extra)
+            datafiles.write(folder, datafiles.HISTORY, datafiles.history_bytes(["前からの履歴"]))
+        engine = self.engine(a, b)
+        self.addCleanup(engine.close)
+        first = self.machine(self.d, "machine-a", a)
+        wait_for(lambda: os.path.exists(os.path.join(b, "nurevo_machine-a.lock")), what="the lock synced")
+        second = self.machine(self.other, "machine-b", b)
+
+        first.open_main()
+        second.open_main()
+        self.d.copy("Aでコピーした履歴")
+        first.wait_title("Aでコピーした履歴")
+        self.other.copy("Bでコピーした履歴")
+        second.wait_title("Bでコピーした履歴")
+        mine = ("Aでコピーした履歴", "Bでコピーした履歴", "前からの履歴")
+
+        def records(folder):
+            try:
+                return [r for r in datafiles.history_records(os.path.join(folder, datafiles.HISTORY)) if r]
+            except (OSError, UnicodeDecodeError):
+                return []
+        # While both run, each machine's file gets the other's entry.
+        for folder in (a, b):
+            wait_for(lambda: all(t in records(folder) for t in mine), timeout=self.sync_wait + 5,
+                     what=f"both entries in {os.path.basename(folder)}'s history")
+        self.assertEqual(first.terminate(), 0)
+        wait_for(lambda: datafiles.read_bytes(os.path.join(a, datafiles.HISTORY))
+                 == datafiles.read_bytes(os.path.join(b, datafiles.HISTORY)),
+                 timeout=self.sync_wait, what="the first exit synced")
+        time.sleep(1)  # the second has read it
+        self.assertEqual(second.terminate(), 0)
+        wait_for(lambda: datafiles.read_bytes(os.path.join(a, datafiles.HISTORY))
+                 == datafiles.read_bytes(os.path.join(b, datafiles.HISTORY)),
+                 timeout=self.sync_wait, what="the second exit synced")
+        # One history for both, every entry once, the oldest at the bottom.
+        kept = records(a)
+        self.assertEqual(sorted(kept), sorted(mine), kept)
+        self.assertEqual(kept[0], "前からの履歴")
+        for folder in (a, b):
+            names = os.listdir(folder)
+            self.assertFalse([n for n in names if n.startswith("nurevo_KAKO_") or "sync-conflict" in n], names)
 
 
 if __name__ == "__main__":

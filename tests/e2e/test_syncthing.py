@@ -177,6 +177,9 @@ class SyncthingEngine:
 
 
 class OnSyncthing(TwoMachines):
+    # Its watcher waits a second, then it scans, exchanges indexes and pulls.
+    sync_wait = 20
+
     def setUp(self):
         if not shutil.which("syncthing"):
             self.skipTest("syncthing is not installed")
