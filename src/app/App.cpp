@@ -68,10 +68,13 @@ App::App(const Platform& platform, QObject* parent)
     buildAlarm();
     // Created hidden before: the files fill the list and place the window before it is first shown.
     m_dataStore = new DataStore(storedModels(s), s.boxes, *m_main, *m_historyWindow, *m_palette, this);
-    // Another machine's snippets, merged in while we run, show at once.
+    // Another machine's snippets and options, merged in while we run, show at once.
     connect(&m_dataStore->outside(), &OutsideChanges::merged, m_palette, [this](int part) {
         if (part == Journal::PalettePart) {
             m_palette->RefreshButtons();
+        } else if (part == Journal::SettingsPart && m_main->isVisible()) {
+            // As after 設定: the open main window follows "always in front" now, not at its next showing.
+            SetTopMost(m_main, Settings::checked(m_session.settings.W_temae_CHK) ? 1 : 0);
         }
     });
     buildExits();

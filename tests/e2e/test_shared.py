@@ -235,5 +235,18 @@ class TwoMachines(DesktopTest):
             self.assertFalse([n for n in names if n.startswith("nurevo_KAKO_") or "sync-conflict" in n], names)
 
 
+class OutsideSettings(DesktopTest):
+    def test_always_in_front_saved_by_another_hand_reaches_the_open_main_window(self):
+        folder = tempfile.mkdtemp(dir=self.d.tmp, prefix="data-")
+        datafiles.write(folder, datafiles.SETTINGS, datafiles.settings_bytes(temae=0))
+        n = Nurevo(self.d, folder=folder)
+        window = n.open_main()
+        self.assertFalse(self.d.on_top(window))
+        # Another machine's save arrives as a sync engine writes it: beside, then renamed over.
+        datafiles.write(folder, "settings.part", datafiles.settings_bytes(temae=1))
+        os.replace(os.path.join(folder, "settings.part"), os.path.join(folder, datafiles.SETTINGS))
+        wait_for(lambda: self.d.on_top(window), what="the open main window on top")
+
+
 if __name__ == "__main__":
     unittest.main()
