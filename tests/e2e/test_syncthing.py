@@ -1,10 +1,9 @@
-"""The two-machine case of test_shared on the real engine: two Syncthing instances
-on loopback, one per data folder. Not part of `make test` (CI does not install
-Syncthing, and the run is not steady yet: the instances do not always connect
-within a minute, and after the paused edits Syncthing's own conflict handling
-does not always let both machines see the clash within the case's 15 s): run it
-by hand, `python3 -m unittest -v test_syncthing` in tests/e2e with NUREVO_BUILD
-set; it skips where syncthing or UTS namespaces are missing."""
+"""The cases of test_shared on the real engine: two Syncthing instances on loopback,
+one per data folder, no discovery and no relays. Nothing is slept on that the
+instances can be asked about: their REST API says when the peer is connected and
+when the shared folder is paused or running again, and it has them scan at once
+after a change instead of at their next rescan. Skips where syncthing or UTS
+namespaces are missing."""
 
 import fnmatch
 import json
@@ -182,7 +181,7 @@ class OnSyncthing(TwoMachines):
 
     def setUp(self):
         if not shutil.which("syncthing"):
-            self.skipTest("syncthing is not installed")
+            self.skipTest("syncthing is not installed (apt install syncthing; scripts/install-deps has it)")
         super().setUp()
 
     def engine(self, a, b):
