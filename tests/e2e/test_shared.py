@@ -217,6 +217,10 @@ class TwoMachines(DesktopTest):
         for folder in (a, b):
             wait_for(lambda: all(t in records(folder) for t in mine), timeout=self.sync_wait + 5,
                      what=f"both entries in {os.path.basename(folder)}'s history")
+        # Both wrote the one file within a second or two: the engine may have kept a
+        # conflict copy of it, as Syncthing would; the exits must add none.
+        conflicts = lambda: sorted(n for f in (a, b) for n in os.listdir(f) if "sync-conflict" in n)
+        before_exits = conflicts()
         self.assertEqual(first.terminate(), 0)
         wait_for(lambda: datafiles.read_bytes(os.path.join(a, datafiles.HISTORY))
                  == datafiles.read_bytes(os.path.join(b, datafiles.HISTORY)),
@@ -232,7 +236,8 @@ class TwoMachines(DesktopTest):
         self.assertEqual(kept[0], "前からの履歴")
         for folder in (a, b):
             names = os.listdir(folder)
-            self.assertFalse([n for n in names if n.startswith("nurevo_KAKO_") or "sync-conflict" in n], names)
+            self.assertFalse([n for n in names if n.startswith("nurevo_KAKO_")], names)
+        self.assertEqual(conflicts(), before_exits)
 
 
 class OutsideSettings(DesktopTest):
