@@ -46,7 +46,8 @@ private:
     HistoryWindow& m_history;
     MainHeightService& m_mainHeight;
     Journal* m_journal;
-    // Another machine's saves of the palette and settings files, merged in while we run.
+    // Another machine's saves of the palette and settings files (and of the history, when
+    // shared), merged in while we run.
     OutsideChanges* m_outside;
     // The data files start-up found but could not read: never written over.
     QStringList m_unread;

@@ -38,7 +38,8 @@ public:
                    QObject* parent = nullptr);
 
     /** Start-up is done: the files as they stand now are the versions the run
-     *  continues from (files in `unread` are left alone), and watching begins. */
+     *  continues from (files in `unread` are left alone), and watching begins.
+     *  With `shareHistory` the history file is watched and merged too. */
     void start(const QString& folder, const QStringList& unread, const settingsfile::Effects& effects,
                bool shareHistory = false);
     /** Reads `part` again when it changed on disk and merges it. With `final` (the exit
