@@ -80,6 +80,15 @@ class CopyEngine:
         self.thread.join(timeout=5)
 
 
+def same_in_both(a, b, name):
+    """The file holds the same bytes in both folders (an engine that keeps a conflict
+    copy renames the file away for a moment before it puts the winner in its place)."""
+    try:
+        return datafiles.read_bytes(os.path.join(a, name)) == datafiles.read_bytes(os.path.join(b, name))
+    except OSError:
+        return False
+
+
 def uts_works():
     try:
         return subprocess.run(["unshare", "--uts", "hostname", "nurevo-probe"], capture_output=True,
@@ -153,21 +162,24 @@ class TwoMachines(DesktopTest):
         conflicts = lambda: sorted(n for f in (a, b) for n in os.listdir(f) if "sync-conflict" in n)
         before_exits = conflicts()
         self.assertEqual(first.terminate(), 0)
-        wait_for(lambda: datafiles.read_bytes(os.path.join(a, datafiles.PALETTE))
-                 == datafiles.read_bytes(os.path.join(b, datafiles.PALETTE)),
+        wait_for(lambda: same_in_both(a, b, datafiles.PALETTE),
                  timeout=self.sync_wait, what="the first exit synced")
         time.sleep(1)  # the second has read it
         self.assertEqual(second.terminate(), 0)
 
         # Both folders end alike, with every change of both machines.
-        def alike():
+        def unlike():
+            """What differs between the folders: names on one side only, files with other bytes."""
             try:
-                names = engine.names(a)
-                return names == engine.names(b) and all(
-                    datafiles.read_bytes(os.path.join(a, n)) == datafiles.read_bytes(os.path.join(b, n)) for n in names)
-            except OSError:
-                return False
-        wait_for(alike, timeout=self.sync_wait, what="the folders alike")
+                na, nb = engine.names(a), engine.names(b)
+                return sorted(na ^ nb) + sorted(n for n in na & nb if datafiles.read_bytes(os.path.join(a, n))
+                                                != datafiles.read_bytes(os.path.join(b, n)))
+            except OSError as e:
+                return [str(e)]
+        try:
+            wait_for(lambda: not unlike(), timeout=self.sync_wait, what="the folders alike")
+        except AssertionError:
+            self.fail(f"the folders never became alike; they differ in {unlike()}")
         saved = datafiles.read_bytes(os.path.join(a, datafiles.PALETTE)).decode("cp932")
         for text in ("Aで登録した定型文", "Bで登録した定型文"):
             self.assertIn(text, saved)
@@ -222,13 +234,11 @@ class TwoMachines(DesktopTest):
         conflicts = lambda: sorted(n for f in (a, b) for n in os.listdir(f) if "sync-conflict" in n)
         before_exits = conflicts()
         self.assertEqual(first.terminate(), 0)
-        wait_for(lambda: datafiles.read_bytes(os.path.join(a, datafiles.HISTORY))
-                 == datafiles.read_bytes(os.path.join(b, datafiles.HISTORY)),
+        wait_for(lambda: same_in_both(a, b, datafiles.HISTORY),
                  timeout=self.sync_wait, what="the first exit synced")
         time.sleep(1)  # the second has read it
         self.assertEqual(second.terminate(), 0)
-        wait_for(lambda: datafiles.read_bytes(os.path.join(a, datafiles.HISTORY))
-                 == datafiles.read_bytes(os.path.join(b, datafiles.HISTORY)),
+        wait_for(lambda: same_in_both(a, b, datafiles.HISTORY),
                  timeout=self.sync_wait, what="the second exit synced")
         # One history for both, every entry once, the oldest at the bottom.
         kept = records(a)

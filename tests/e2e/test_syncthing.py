@@ -20,11 +20,14 @@ from test_shared import IGNORED, TwoMachines
 
 API_KEY = "nurevo-e2e"
 FOLDER = "nurevo"
+# Short rescans, reconnects and puller pauses: a pull that meets a file Nurevo is
+# writing that moment is tried again after a second, not after Syncthing's minute.
 CONFIG = """<configuration version="36">
     <folder id="{folder}" label="{folder}" path="{path}" type="sendreceive" rescanIntervalS="1"
             fsWatcherEnabled="true" fsWatcherDelayS="1">
         <device id="{me}"></device>
         <device id="{other}"></device>
+        <pullerPauseS>1</pullerPauseS>
     </folder>
     <device id="{me}" name="me"><address>dynamic</address></device>
     <device id="{other}" name="other"><address>tcp://127.0.0.1:{other_port}</address></device>
@@ -160,8 +163,10 @@ class SyncthingEngine:
             return ""
 
     def names(self, folder):
+        """The files the engine keeps alike: not its own (.stfolder, .stignore, the
+        temporaries of a pull), not what it is told to ignore."""
         return {n for n in os.listdir(folder)
-                if os.path.isfile(os.path.join(folder, n)) and not n.startswith(".st")
+                if os.path.isfile(os.path.join(folder, n)) and not n.startswith((".st", ".syncthing."))
                 and not any(fnmatch.fnmatch(n, p) for p in IGNORED + [".stignore"])}
 
     def close(self):
