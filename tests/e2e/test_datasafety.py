@@ -261,6 +261,24 @@ class Strangers(DesktopTest):
         self.assertLess(took, 0.5 * clicks, f"{clicks} clicks on Ago took {took:.1f} s")
         self.assertTrue(self.n.alive())
 
+    def test_a_text_set_over_a_password_managers_secret_takes_none_of_its_formats_along(self):
+        for text in ("前の文字", "今の文字"):
+            self.d.copy(text)
+            self.n.wait_title(text)
+        png = os.path.join(self.d.tmp, "secret.png")
+        with open(png, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + b"hunter2")
+        manager = self.d.offer("--text", "hunter2", "--secret", "--png", png)
+        time.sleep(0.5)  # the watch has looked at it (and withheld it)
+        (x, y, _, _), _ = self.d.geometry(self.main)
+        self.d.click(x + AGO[0], y + AGO[1])
+        wait_for(lambda: self.d.paste() == "前の文字", timeout=10, what="the Ago text on the clipboard")
+        # Whatever else the manager offered would outlive it in our copy.
+        manager.kill()
+        manager.wait()
+        self.assertNotIn("image/png", self.d.targets())
+        self.assertEqual(self.d.paste(), "前の文字")
+
     def test_an_owner_that_answers_text_with_a_number_gives_the_empty_text(self):
         self.d.offer("--text", "数字で答える", "--reply-type", "INTEGER")
         self.n.wait_title("")

@@ -74,6 +74,8 @@ TEST(FormatCacheTest, aNewCopyDropsTheOldFormatsAndALateAnswerForTheOldOne)
 
     const quint64 now = cache.generation();
     EXPECT_EQ(cache.begin(now, Owner, {"image/png"}, false), QByteArrayList{"image/png"});
+    // The old fetch answers once more while the new one waits for the same format.
+    EXPECT_FALSE(cache.add(old, "image/png", QByteArray(1000, 'o')));
     EXPECT_TRUE(cache.add(now, "image/png", QByteArrayLiteral("new")));
     EXPECT_EQ(cache.formatsOf(Owner), (FormatCache::Formats{{"image/png", QByteArrayLiteral("new")}}));
 
