@@ -6,7 +6,9 @@
 - memory after six copies of 100 MB, as bytes per text byte (RssAnon);
 - putting a text back (the Ago button, which keeps the owner's other formats)
   while another program's clipboard lists 30 formats it never serves: the
-  longest UI stall, and how long until the text is on the clipboard.
+  longest UI stall, and how long until the text is on the clipboard;
+- memory held for another program's 20 MB picture beside its text (the formats
+  kept for a text set over it), and after a plain text replaced it (RssAnon).
 
 NUREVO_BUILD points at the build to measure (build by default); BENCH_HISTORY_MB
 and BENCH_COPY_MB scale the histories down on a small machine.
@@ -115,6 +117,31 @@ def unserved_formats():
         d.close()
 
 
+def formats_kept(megabytes=20):
+    d = Desktop()
+    try:
+        p, main = open_program(d)
+        d.copy("前の文字")
+        p.wait_title("前の文字", timeout=30)
+        time.sleep(2)
+        before = memory(p.proc.pid)["anon"]
+        png = os.path.join(d.tmp, "big.png")
+        with open(png, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + os.urandom(megabytes * 1024 * 1024))
+        d.offer("--text", "絵と文字", "--png", png)
+        p.wait_title("絵と文字", timeout=30)
+        time.sleep(3)
+        held = memory(p.proc.pid)["anon"]
+        d.copy("後の文字")
+        p.wait_title("後の文字", timeout=30)
+        time.sleep(2)
+        after = memory(p.proc.pid)["anon"]
+        p.terminate(timeout=120)
+        return {"held": held - before, "after": after - before}
+    finally:
+        d.close()
+
+
 def main():
     a = small_copies_with_a_large_history()
     print(f"small copy, {HISTORY_MB} MB history: longest UI stall {a['stall']:.0f} ms, "
@@ -125,6 +152,9 @@ def main():
     c = unserved_formats()
     print(f"Ago over an owner with 30 unserved formats: on the clipboard after {c['took']:.0f} ms, "
           f"longest UI stall {c['stall']:.0f} ms")
+    k = formats_kept()
+    print(f"another program's 20 MB picture beside its text: RssAnon +{k['held']:.1f} MiB while it owns the "
+          f"clipboard, +{k['after']:.1f} MiB once a plain text replaced it")
 
 
 if __name__ == "__main__":

@@ -18,12 +18,6 @@ bool isTextTarget(const QByteArray& t)
     return t == "UTF8_STRING" || t == "STRING" || t == "TEXT" || t == "COMPOUND_TEXT" || t.startsWith("text/plain");
 }
 
-bool isMetaTarget(const QByteArray& t)
-{
-    return t == "TARGETS" || t == "TIMESTAMP" || t == "MULTIPLE" || t == "SAVE_TARGETS" || t == "DELETE"
-        || t == "INSERT_SELECTION" || t == "INSERT_PROPERTY" || t.startsWith("application/x-qt-");
-}
-
 } // namespace
 
 QtClipboard::QtClipboard(QObject* parent)
@@ -33,6 +27,8 @@ QtClipboard::QtClipboard(QObject* parent)
     m_reader.setMaxThreadCount(1);
     // The reader keeps its thread, and with it its X connection, for the whole run.
     m_reader.setExpiryTimeout(-1);
+    m_fetcher.setMaxThreadCount(1);
+    m_fetcher.setExpiryTimeout(-1);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_x11 = X11Selection::open();
     }
@@ -45,7 +41,10 @@ QtClipboard::QtClipboard(QObject* parent)
 
 QtClipboard::~QtClipboard()
 {
-    // A read in flight calls back into this object.
+    // A read in flight calls back into this object; a fetch stops at its
+    // next format.
+    m_live = ~quint64(0);
+    m_fetcher.waitForDone();
     m_reader.waitForDone();
 }
 
@@ -68,8 +67,17 @@ X11Selection* QtClipboard::x11()
     return m_x11.get();
 }
 
+void QtClipboard::contentChanged()
+{
+    m_formats.changed();
+    m_live = m_formats.generation();
+}
+
 void QtClipboard::onQtChanged()
 {
+    if (!m_writing && !m_qt->ownsClipboard()) {
+        contentChanged();
+    }
     X11Selection* const x = m_writing ? nullptr : x11();
     if (x && !m_qt->ownsClipboard()) {
         m_policy.lostOwnership();
@@ -101,8 +109,11 @@ void QtClipboard::putBackIfDue()
 Clipboard::Read QtClipboard::readText(Secrets secrets)
 {
     if (X11Selection* x = x11(); x && !m_qt->ownsClipboard()) {
+        const quint64 generation = m_formats.generation();
         m_policy.readStarted();
-        const Read read = apply(readForeign(*x, secrets), secrets);
+        const Foreign foreign = readForeign(*x, secrets);
+        const Read read = apply(foreign, secrets);
+        fetchFormats(generation, foreign);
         putBackIfDue();
         return read;
     }
@@ -131,28 +142,32 @@ Clipboard::Read QtClipboard::readOwn(Secrets secrets)
 QtClipboard::Foreign QtClipboard::readForeign(X11Selection& x11, Secrets secrets)
 {
     using Found = ClipboardPolicy::Found;
-    if (!x11.hasOwner()) {
+    Foreign result;
+    result.owner = x11.owner();
+    if (result.owner == 0) {
         // No owner is the empty text, a broken connection no answer.
-        return {x11.isConnected() ? Found::NoText : Found::Failed, QString(), false};
+        result.found = x11.isConnected() ? Found::NoText : Found::Failed;
+        return result;
     }
     X11Selection::Status status = X11Selection::Status::Error;
-    const QByteArrayList targets = x11.targets(ReadTimeoutMs, &status);
+    result.targets = x11.targets(ReadTimeoutMs, &status);
     if (status != X11Selection::Status::Ok) {
         if (status == X11Selection::Status::NoOwner) {
-            return {Found::NoText, QString(), false};
+            result.found = Found::NoText;
+            return result;
         }
         qCWarning(lcClipboard) << "clipboard owner did not list its formats";
-        return {Found::Failed, QString(), false};
+        return result;
     }
-    const bool secret = std::any_of(targets.cbegin(), targets.cend(), isSecretMark);
-    if (secret && secrets == Secrets::Withhold) {
+    result.secret = std::any_of(result.targets.cbegin(), result.targets.cend(), isSecretMark);
+    if (result.secret && secrets == Secrets::Withhold) {
         // Never let a password reach the history, the title or a file: it
         // is not even read.
-        return {Found::Failed, QString(), true};
+        return result;
     }
     static const QByteArrayList preferred = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "text/plain"};
     for (const QByteArray& t : preferred) {
-        if (!targets.contains(t)) {
+        if (!result.targets.contains(t)) {
             continue;
         }
         const X11Selection::Result r = x11.fetch(t, ReadTimeoutMs, 512 * 1024 * 1024);
@@ -163,18 +178,21 @@ QtClipboard::Foreign QtClipboard::readForeign(X11Selection& x11, Secrets secrets
             // Also an INCR transfer that stopped half-way: no part of a text
             // is taken for the text.
             qCWarning(lcClipboard) << "clipboard read failed for" << t;
-            return {Found::Failed, QString(), secret};
+            return result;
         }
         if (r.format != 8 || !isTextTarget(r.type)) {
             // An answer of another kind (a number, an atom) is not a text: no NUL
             // bytes in the history.
-            return {Found::NoText, QString(), secret};
+            result.found = Found::NoText;
+            return result;
         }
-        const QString text = (t == "STRING") ? QString::fromLatin1(r.data) : QString::fromUtf8(r.data);
-        return {Found::Text, text, secret};
+        result.found = Found::Text;
+        result.text = (t == "STRING") ? QString::fromLatin1(r.data) : QString::fromUtf8(r.data);
+        return result;
     }
     // A picture or another format without text reads as the empty text.
-    return {Found::NoText, QString(), secret};
+    result.found = Found::NoText;
+    return result;
 }
 
 Clipboard::Read QtClipboard::apply(const Foreign& foreign, Secrets secrets)
@@ -190,8 +208,9 @@ void QtClipboard::readTextAsync(std::function<void(const Read&)> done)
         done(readOwn(Secrets::Withhold));
         return;
     }
+    const quint64 generation = m_formats.generation();
     m_policy.readStarted();
-    m_reader.start([this, done = std::move(done)] {
+    m_reader.start([this, generation, done = std::move(done)] {
         // Each reader thread has its own connection: xcb connections are not
         // for two threads at once, and the UI thread keeps its own.
         thread_local std::unique_ptr<X11Selection> connection;
@@ -201,8 +220,9 @@ void QtClipboard::readTextAsync(std::function<void(const Read&)> done)
         const Foreign foreign = connection ? readForeign(*connection, Secrets::Withhold) : Foreign{};
         QMetaObject::invokeMethod(
             this,
-            [this, foreign, done] {
+            [this, generation, foreign, done] {
                 const Read read = apply(foreign, Secrets::Withhold);
+                fetchFormats(generation, foreign);
                 putBackIfDue();
                 done(read);
             },
@@ -210,35 +230,64 @@ void QtClipboard::readTextAsync(std::function<void(const Read&)> done)
     });
 }
 
+void QtClipboard::fetchFormats(quint64 generation, const Foreign& foreign)
+{
+    if (foreign.found == ClipboardPolicy::Found::Failed && !foreign.secret) {
+        return; // an owner that gave no text is not asked for more now
+    }
+    const QByteArrayList wanted = m_formats.begin(generation, foreign.owner, foreign.targets, foreign.secret);
+    if (wanted.isEmpty()) {
+        return;
+    }
+    const quint32 owner = foreign.owner;
+    m_fetcher.start([this, generation, owner, wanted] {
+        thread_local std::unique_ptr<X11Selection> connection;
+        if (!connection || !connection->isConnected()) {
+            connection = X11Selection::open();
+        }
+        if (!connection) {
+            return;
+        }
+        // One budget for the whole fetch: an owner that lists formats it never
+        // serves costs this thread a second, and no one waits for it.
+        QElapsedTimer spent;
+        spent.start();
+        qsizetype total = 0;
+        for (const QByteArray& format : wanted) {
+            const int left = int(std::max<qint64>(0, CopyBudgetMs - spent.elapsed()));
+            if (left == 0) {
+                qCInfo(lcClipboard) << "clipboard owner too slow: not every format was kept";
+                break;
+            }
+            // A newer copy makes the rest worthless, also the format waited
+            // for, and once we own the selection ourselves our own UI thread
+            // would be asked.
+            if (m_live != generation || connection->owner() != owner) {
+                break;
+            }
+            const X11Selection::Result r = connection->fetch(format, left, FormatCache::Cap - total, left,
+                                                             [this, generation] { return m_live != generation; });
+            if (r.status != X11Selection::Status::Ok) {
+                continue;
+            }
+            total += r.data.size();
+            QMetaObject::invokeMethod(
+                this, [this, generation, format, data = r.data] { m_formats.add(generation, format, data); },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
 QMimeData* QtClipboard::otherFormats()
 {
     auto* copy = new QMimeData;
     qsizetype total = 0;
-    if (x11() && !m_qt->ownsClipboard()) {
-        if (!m_x11->hasOwner()) {
-            return copy;
-        }
-        // One budget for the whole copy: an owner that lists formats it never serves
-        // costs at most this long, not a second per format, on the UI thread.
-        QElapsedTimer spent;
-        spent.start();
-        auto left = [&spent] { return int(std::max<qint64>(0, CopyBudgetMs - spent.elapsed())); };
-        X11Selection::Status status = X11Selection::Status::Error;
-        const QByteArrayList targets = m_x11->targets(left(), &status, left());
-        for (const QByteArray& t : targets) {
-            if (isTextTarget(t) || isMetaTarget(t) || isSecretMark(t) || !t.contains('/')
-                || t == ClipboardPolicy::PutBackMark) {
-                continue;
-            }
-            if (left() == 0) {
-                qCWarning(lcClipboard) << "clipboard owner too slow: not every format was kept";
-                break;
-            }
-            const X11Selection::Result r = m_x11->fetch(t, left(), CopyCap - total, left());
-            if (r.status == X11Selection::Status::Ok) {
-                total += r.data.size();
-                copy->setData(QString::fromLatin1(t), r.data);
-            }
+    if (X11Selection* x = x11(); x && !m_qt->ownsClipboard()) {
+        // Only what was fetched when the owner's text was read: asking the
+        // owner now would hold the text up as long as it takes to answer.
+        const FormatCache::Formats kept = m_formats.formatsOf(x->owner());
+        for (const auto& format : kept) {
+            copy->setData(QString::fromLatin1(format.first), format.second);
         }
         return copy;
     }
@@ -249,7 +298,7 @@ QMimeData* QtClipboard::otherFormats()
                 continue;
             }
             const QByteArray bytes = data->data(f);
-            if (total + bytes.size() > CopyCap) {
+            if (total + bytes.size() > FormatCache::Cap) {
                 continue;
             }
             total += bytes.size();
@@ -261,6 +310,7 @@ QMimeData* QtClipboard::otherFormats()
 
 void QtClipboard::own(QMimeData* data)
 {
+    contentChanged();
     m_policy.wrote(data->text());
     m_writing = true;
     m_qt->setMimeData(data, QClipboard::Clipboard);
@@ -276,6 +326,7 @@ void QtClipboard::setText(const QString& text)
 
 void QtClipboard::clear()
 {
+    contentChanged();
     m_policy.cleared();
     m_writing = true;
     m_qt->clear(QClipboard::Clipboard);

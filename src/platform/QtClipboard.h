@@ -2,10 +2,12 @@
 
 #include "platform/Clipboard.h"
 #include "platform/clipboard/ClipboardPolicy.h"
+#include "platform/clipboard/FormatCache.h"
 
 #include <QLoggingCategory>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -20,15 +22,16 @@ Q_DECLARE_LOGGING_CATEGORY(lcClipboard)
 //   bound, so a silent owner cannot freeze the program;
 // - a text a password manager marks as secret is withheld from reads;
 // - when the clipboard is left with no owner (its source program exited), the
-//   last text read is put back, as the user expects from the target desktop.
+//   last text read is put back, as the user expects from the target desktop;
+// - the other formats of another owner are fetched off the UI thread when its
+//   text is read, so that a text of ours set over them keeps them at once.
 class QtClipboard : public Clipboard
 {
     Q_OBJECT
 public:
     static constexpr int ReadTimeoutMs = 1000;
-    // Other formats copied over when only the text is replaced, and the time that
-    // copy may take in all.
-    static constexpr qsizetype CopyCap = 32 * 1024 * 1024;
+    // The time the fetch of another owner's other formats may take in all
+    // (they are held up to FormatCache::Cap bytes).
     static constexpr int CopyBudgetMs = 1000;
 
     explicit QtClipboard(QObject* parent = nullptr);
@@ -47,6 +50,9 @@ public:
         ClipboardPolicy::Found found = ClipboardPolicy::Found::Failed;
         QString text;
         bool secret = false;
+        // The owner and what it listed, for the other formats' fetch.
+        quint32 owner = 0;
+        QByteArrayList targets;
     };
     static Foreign readForeign(X11Selection& x11, Secrets secrets);
 
@@ -54,6 +60,8 @@ private:
     void onQtChanged();
     void putBackIfDue();
     Read apply(const Foreign& foreign, Secrets secrets);
+    void contentChanged();
+    void fetchFormats(quint64 generation, const Foreign& foreign);
     // The private connection, opened again if it broke; null when there is none.
     X11Selection* x11();
     Read readOwn(Secrets secrets);
@@ -65,6 +73,12 @@ private:
     // What reads mean: the last text read from another owner, to put back when it leaves.
     ClipboardPolicy m_policy;
     bool m_writing = false;
-    // One reader thread with a connection of its own, so that reads land in order.
+    // The other formats of the current foreign content, and the content the
+    // fetch thread may still work for.
+    FormatCache m_formats;
+    std::atomic<quint64> m_live{0};
+    // One reader thread with a connection of its own, so that reads land in
+    // order; another for the other formats, so that no text waits for them.
     QThreadPool m_reader;
+    QThreadPool m_fetcher;
 };

@@ -234,6 +234,51 @@ class Strangers(DesktopTest):
         self.assertIn("image/png", self.d.targets())
         self.assertTrue(self.n.alive())
 
+    def test_the_ago_text_is_on_the_clipboard_at_once_over_owners_that_never_serve_some_formats(self):
+        self.d.copy("前の文字")
+        self.n.wait_title("前の文字")
+        png = os.path.join(self.d.tmp, "picture.png")
+        with open(png, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + bytes(range(256)))
+        (x, y, _, _), _ = self.d.geometry(self.main)
+        clicks = 5
+        took = 0.0
+        for i in range(clicks):
+            owner = f"持ち主の文字{i}"
+            self.d.offer("--text", owner, "--png", png, "--unserved", "30")
+            self.n.wait_title(owner)
+            time.sleep(0.3)  # the picture, fetched beside the text, has arrived by now
+            clicked = time.monotonic()
+            self.d.click(x + AGO[0], y + AGO[1])
+            wait_for(lambda: self.d.paste() == "前の文字", timeout=10, interval=0.02,
+                     what="the Ago text on the clipboard")
+            took += time.monotonic() - clicked
+            # The window answers at once as well: its title follows the swap.
+            self.n.wait_title("前の文字", timeout=5)
+            self.assertIn("image/png", self.d.targets())
+        # Asking the owner while the user waits costs a second a click (its
+        # budget); the Ago text owes it nothing. Generous for a loaded machine.
+        self.assertLess(took, 0.5 * clicks, f"{clicks} clicks on Ago took {took:.1f} s")
+        self.assertTrue(self.n.alive())
+
+    def test_a_text_set_over_a_password_managers_secret_takes_none_of_its_formats_along(self):
+        for text in ("前の文字", "今の文字"):
+            self.d.copy(text)
+            self.n.wait_title(text)
+        png = os.path.join(self.d.tmp, "secret.png")
+        with open(png, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + b"hunter2")
+        manager = self.d.offer("--text", "hunter2", "--secret", "--png", png)
+        time.sleep(0.5)  # the watch has looked at it (and withheld it)
+        (x, y, _, _), _ = self.d.geometry(self.main)
+        self.d.click(x + AGO[0], y + AGO[1])
+        wait_for(lambda: self.d.paste() == "前の文字", timeout=10, what="the Ago text on the clipboard")
+        # Whatever else the manager offered would outlive it in our copy.
+        manager.kill()
+        manager.wait()
+        self.assertNotIn("image/png", self.d.targets())
+        self.assertEqual(self.d.paste(), "前の文字")
+
     def test_an_owner_that_answers_text_with_a_number_gives_the_empty_text(self):
         self.d.offer("--text", "数字で答える", "--reply-type", "INTEGER")
         self.n.wait_title("")

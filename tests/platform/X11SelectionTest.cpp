@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
+
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -426,6 +428,31 @@ TEST_F(X11SelectionTest, aTotalLimitEndsTheRequestBeforeTheIdleTimeout)
     EXPECT_EQ(m_selection->fetch("UTF8_STRING", 20000, kBigCap, 200).status, X11Selection::Status::TimedOut);
     EXPECT_EQ(m_selection->targets(20000, nullptr, 200).size(), 0);
     EXPECT_LT(SteadyClock::now() - start, 5s);
+}
+
+TEST_F(X11SelectionTest, aStopThatTurnsTrueEndsTheWaitForASilentOwner)
+{
+    ManualOwner silent;
+    ASSERT_TRUE(waitForOwner(true));
+    const quint32 owner = m_selection->owner();
+    EXPECT_NE(owner, 0u);
+    // What a newer copy tells a fetch of the other formats while it waits.
+    std::atomic<bool> newer{false};
+    std::thread copy([&] {
+        std::this_thread::sleep_for(100ms);
+        newer = true;
+    });
+    const auto start = SteadyClock::now();
+    const X11Selection::Result result =
+        m_selection->fetch("image/png", 20000, kBigCap, 20000, [&] { return newer.load(); });
+    copy.join();
+    EXPECT_EQ(result.status, X11Selection::Status::TimedOut);
+    EXPECT_LT(SteadyClock::now() - start, 5s);
+    // The owner is the same window on every connection; none once it left.
+    EXPECT_EQ(X11Selection::open()->owner(), owner);
+    silent.release();
+    ASSERT_TRUE(waitForOwner(false));
+    EXPECT_EQ(m_selection->owner(), 0u);
 }
 
 TEST_F(X11SelectionTest, dataOverTheCapIsAnErrorAndTheNextRequestWorks)

@@ -48,12 +48,13 @@ struct X11Selection::Impl
     xcb_atom_t intern(const QByteArray& name);
     void createWindow();
     int pickProperty();
-    bool ownerPresent();
+    xcb_window_t currentOwner();
+    bool ownerPresent() { return currentOwner() != XCB_NONE; }
     Read readProperty(xcb_atom_t property, qsizetype cap, QByteArray& out, xcb_atom_t& type, uint8_t& format);
     Status transfer(xcb_atom_t target, int idleTimeoutMs, int totalLimitMs, qsizetype cap, QByteArray& data,
-                    xcb_atom_t& type, uint8_t& format);
+                    xcb_atom_t& type, uint8_t& format, const std::function<bool()>& stop = {});
     Status runTransfer(xcb_atom_t target, xcb_atom_t property, int idleTimeoutMs, int totalLimitMs, qsizetype cap,
-                       QByteArray& data, xcb_atom_t& type, uint8_t& format);
+                       QByteArray& data, xcb_atom_t& type, uint8_t& format, const std::function<bool()>& stop);
     QByteArrayList atomNames(const QVector<xcb_atom_t>& atoms);
 
     xcb_connection_t* m_conn = nullptr;
@@ -165,11 +166,11 @@ int X11Selection::Impl::pickProperty()
     return 0;
 }
 
-bool X11Selection::Impl::ownerPresent()
+xcb_window_t X11Selection::Impl::currentOwner()
 {
     const xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(m_conn, m_clipboard);
     XcbPtr<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(m_conn, cookie, nullptr));
-    return reply && reply->owner != XCB_NONE;
+    return reply ? reply->owner : xcb_window_t(XCB_NONE);
 }
 
 X11Selection::Impl::Read X11Selection::Impl::readProperty(xcb_atom_t property, qsizetype cap, QByteArray& out,
@@ -205,7 +206,8 @@ X11Selection::Impl::Read X11Selection::Impl::readProperty(xcb_atom_t property, q
 }
 
 X11Selection::Status X11Selection::Impl::transfer(xcb_atom_t target, int idleTimeoutMs, int totalLimitMs,
-                                                  qsizetype cap, QByteArray& data, xcb_atom_t& type, uint8_t& format)
+                                                  qsizetype cap, QByteArray& data, xcb_atom_t& type, uint8_t& format,
+                                                  const std::function<bool()>& stop)
 {
     data.clear();
     type = XCB_NONE;
@@ -218,7 +220,7 @@ X11Selection::Status X11Selection::Impl::transfer(xcb_atom_t target, int idleTim
     }
     const int slot = pickProperty();
     const Status status =
-        runTransfer(target, m_properties[size_t(slot)], idleTimeoutMs, totalLimitMs, cap, data, type, format);
+        runTransfer(target, m_properties[size_t(slot)], idleTimeoutMs, totalLimitMs, cap, data, type, format, stop);
     if (status == Status::TimedOut || status == Status::Error) {
         m_tainted[size_t(slot)] = true;
         data.clear();
@@ -228,7 +230,8 @@ X11Selection::Status X11Selection::Impl::transfer(xcb_atom_t target, int idleTim
 
 X11Selection::Status X11Selection::Impl::runTransfer(xcb_atom_t target, xcb_atom_t property, int idleTimeoutMs,
                                                      int totalLimitMs, qsizetype cap, QByteArray& data,
-                                                     xcb_atom_t& type, uint8_t& format)
+                                                     xcb_atom_t& type, uint8_t& format,
+                                                     const std::function<bool()>& stop)
 {
     xcb_convert_selection(m_conn, m_window, m_clipboard, target, property, XCB_CURRENT_TIME);
     xcb_flush(m_conn);
@@ -313,14 +316,15 @@ X11Selection::Status X11Selection::Impl::runTransfer(xcb_atom_t target, xcb_atom
         }
         const SteadyClock::time_point now = SteadyClock::now();
         const SteadyClock::time_point end = std::min(idleEnd, hardEnd);
-        if (now >= end) {
+        if (now >= end || (stop && stop())) {
             return Status::TimedOut;
         }
         pollfd pfd{};
         pfd.fd = xcb_get_file_descriptor(m_conn);
         pfd.events = POLLIN;
         const auto wait = std::chrono::ceil<milliseconds>(end - now).count();
-        if (poll(&pfd, 1, int(std::min<decltype(wait)>(wait, DefaultTotalLimitMs))) < 0 && errno != EINTR) {
+        const int slice = stop ? StopCheckMs : DefaultTotalLimitMs;
+        if (poll(&pfd, 1, int(std::min<decltype(wait)>(wait, slice))) < 0 && errno != EINTR) {
             return Status::Error;
         }
     }
@@ -389,6 +393,11 @@ bool X11Selection::hasOwner()
     return !d->broken() && d->ownerPresent();
 }
 
+quint32 X11Selection::owner()
+{
+    return d->broken() ? 0 : d->currentOwner();
+}
+
 QByteArrayList X11Selection::targets(int idleTimeoutMs, Status* status, int totalLimitMs)
 {
     QByteArray data;
@@ -411,7 +420,8 @@ QByteArrayList X11Selection::targets(int idleTimeoutMs, Status* status, int tota
     return result == Status::Ok ? d->atomNames(atoms) : QByteArrayList();
 }
 
-X11Selection::Result X11Selection::fetch(const QByteArray& target, int idleTimeoutMs, qsizetype cap, int totalLimitMs)
+X11Selection::Result X11Selection::fetch(const QByteArray& target, int idleTimeoutMs, qsizetype cap, int totalLimitMs,
+                                         const std::function<bool()>& stop)
 {
     Result result;
     if (d->broken()) {
@@ -419,7 +429,8 @@ X11Selection::Result X11Selection::fetch(const QByteArray& target, int idleTimeo
     }
     xcb_atom_t type = XCB_NONE;
     uint8_t format = 0;
-    result.status = d->transfer(d->intern(target), idleTimeoutMs, totalLimitMs, cap, result.data, type, format);
+    result.status =
+        d->transfer(d->intern(target), idleTimeoutMs, totalLimitMs, cap, result.data, type, format, stop);
     if (result.status == Status::Ok) {
         const QByteArrayList names = d->atomNames({type});
         result.type = names.isEmpty() ? QByteArray() : names.first();

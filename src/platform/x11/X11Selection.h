@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 
+#include <functional>
 #include <memory>
 
 // Reads the CLIPBOARD selection over a private X connection, with a bounded
@@ -37,13 +38,20 @@ public:
     bool hasXFixes() const;
     /** Whether any client owns CLIPBOARD. Cheap: one round trip to the server. */
     bool hasOwner();
+    /** The window that owns CLIPBOARD; 0 when none or the connection broke.
+     *  The same id on every connection to the server. */
+    quint32 owner();
     /** The atom names the owner offers (TARGETS); empty on failure. */
     QByteArrayList targets(int idleTimeoutMs, Status* status = nullptr, int totalLimitMs = DefaultTotalLimitMs);
     /** The data of one target (for example "UTF8_STRING"), INCR transfers
      *  included; status TimedOut when the owner is silent for idleTimeoutMs or
      *  the whole request takes longer than totalLimitMs, Refused when it declines
-     *  the target, Error when data exceeds `cap`. */
-    Result fetch(const QByteArray& target, int idleTimeoutMs, qsizetype cap, int totalLimitMs = DefaultTotalLimitMs);
+     *  the target, Error when data exceeds `cap`. A `stop` that turns true
+     *  ends the wait within StopCheckMs, as a timeout. */
+    Result fetch(const QByteArray& target, int idleTimeoutMs, qsizetype cap, int totalLimitMs = DefaultTotalLimitMs,
+                 const std::function<bool()>& stop = {});
+
+    static constexpr int StopCheckMs = 50;
 
 private:
     X11Selection();
