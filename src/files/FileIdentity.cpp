@@ -2,12 +2,92 @@
 
 #include "files/SafeFile.h"
 
-#include <QCryptographicHash>
+#include <openssl/evp.h>
+
+#include <memory>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fileidentity {
+
+namespace {
+
+// OpenSSL's SHA-256 gives the same values as any other, at the speed of the CPU's
+// own SHA instructions: a large history is hashed in a fraction of its read.
+class Sha256
+{
+public:
+    Sha256() : m_ctx(EVP_MD_CTX_new()) { m_ok = m_ctx && EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) == 1; }
+    ~Sha256() { EVP_MD_CTX_free(m_ctx); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void add(const char* data, size_t size) { m_ok = m_ok && EVP_DigestUpdate(m_ctx, data, size) == 1; }
+    // Empty when the library failed.
+    QByteArray result()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!m_ok || EVP_DigestFinal_ex(m_ctx, digest, &length) != 1) {
+            return QByteArray();
+        }
+        return QByteArray(reinterpret_cast<const char*>(digest), int(length));
+    }
+
+private:
+    EVP_MD_CTX* m_ctx;
+    bool m_ok = false;
+};
+
+} // namespace
+
+QByteArray sha256(QByteArrayView bytes)
+{
+    Sha256 hash;
+    hash.add(bytes.data(), size_t(bytes.size()));
+    return hash.result();
+}
+
+bool ofOpen(int fd, FileIdentity* identity)
+{
+    *identity = FileIdentity();
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    Sha256 hash;
+    const size_t chunk = 1 << 20;
+    std::unique_ptr<char[]> buffer(new char[chunk]);
+    qint64 size = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer.get(), chunk, off_t(size));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        hash.add(buffer.get(), size_t(n));
+        size += n;
+    }
+    ::close(fd);
+    const QByteArray digest = hash.result();
+    if (digest.isEmpty()) {
+        return false;
+    }
+    identity->size = size;
+    identity->mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    identity->sha256 = digest;
+    return true;
+}
 
 bool of(const QString& path, FileIdentity* identity)
 {
@@ -17,31 +97,35 @@ bool of(const QString& path, FileIdentity* identity)
     if (fd < 0) {
         return outcome == safefile::Read::Missing;
     }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return false;
+    return ofOpen(fd, identity);
+}
+
+LaterIdentity known(const FileIdentity& identity)
+{
+    std::promise<FileIdentity> promise;
+    promise.set_value(identity);
+    return promise.get_future().share();
+}
+
+LaterIdentity later(const QString& path, bool* failed)
+{
+    *failed = false;
+    safefile::Read outcome = safefile::Read::Failed;
+    const int fd = safefile::openForReading(path, &outcome);
+    if (fd < 0) {
+        *failed = outcome != safefile::Read::Missing;
+        return known(FileIdentity());
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    qint64 size = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        hash.addData(QByteArrayView(buffer.constData(), n));
-        size += n;
-    }
-    ::close(fd);
-    identity->size = size;
-    identity->mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    identity->sha256 = hash.result();
-    return true;
+    // The last holder of the identity waits for the thread (std::async's own rule).
+    return std::async(std::launch::async, [fd] {
+               FileIdentity identity;
+               if (!ofOpen(fd, &identity)) {
+                   identity = FileIdentity();
+                   identity.size = -2;
+               }
+               return identity;
+           })
+        .share();
 }
 
 } // namespace fileidentity
