@@ -127,10 +127,22 @@ void DataStore::LoadAll()
     }
     // Each file's version as it is read: the journal a run left behind is replayed
     // only on the version it continues from.
+    // The history, the large one, is hashed on another core while the files are read,
+    // and waited for only where a journal left behind needs it to decide.
     Journal::Identities read;
+    LaterIdentity history;
     for (int part = 0; part < Journal::Parts; ++part) {
         const QString name = Journal::partName(part);
-        if (!m_unread.contains(name) && !fileidentity::of(name, &read[size_t(part)])) {
+        if (m_unread.contains(name)) {
+            continue;
+        }
+        bool failed = false;
+        if (part == Journal::HistoryPart) {
+            history = fileidentity::later(name, &failed);
+        } else {
+            failed = !fileidentity::of(name, &read[size_t(part)]);
+        }
+        if (failed) {
             m_unread.append(name);
         }
     }
@@ -154,7 +166,7 @@ void DataStore::LoadAll()
                 + QDir::currentPath();
         }
     }
-    const Journal::Recovery recovery = m_journal->open(QDir::currentPath(), read, m_unread, effects);
+    const Journal::Recovery recovery = m_journal->open(QDir::currentPath(), read, m_unread, effects, history);
     m_notice = startNotice(recovery, m_unread, refused);
     if (!kept.isEmpty()) {
         m_notice = m_notice.isEmpty() ? kept : m_notice + QStringLiteral("\r\n\r\n") + kept;
