@@ -99,6 +99,17 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+bool execOn(sqlite3* db, const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        qCWarning(lcJournal) << "journal:" << (message ? message : "?");
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
 // The version of a data file the run continues from, with the entries the history
 // reader gave from it, the limit it read them with, and a small file's bytes.
 bool insertBase(sqlite3* db, int part, const FileIdentity& identity, qint64 count, qint64 limit,
@@ -349,13 +360,7 @@ Journal::~Journal()
 
 bool Journal::exec(const char* sql)
 {
-    char* message = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        qCWarning(lcJournal) << "journal:" << (message ? message : "?");
-        sqlite3_free(message);
-        return false;
-    }
-    return true;
+    return execOn(m_db, sql);
 }
 
 void Journal::close()
@@ -502,6 +507,45 @@ Journal::Recovery Journal::open(const QString& folder, const Identities& read, c
     m_ours = true;
     if (!existed && !createPrivate(path)) {
         qCWarning(lcJournal) << "could not make the recovery journal" << path;
+        takeShadows();
+        return recovery;
+    }
+    if (!existed) {
+        // A new journal has nothing to decide on: the writer sets it up and records this
+        // run's versions (waiting for the history's hash), away from the way to the tray
+        // icon and its disk syncs; every record comes after, in its turn.
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                            nullptr)
+            != SQLITE_OK) {
+            qCWarning(lcJournal) << "could not open the recovery journal" << path;
+            close();
+            takeShadows();
+            return recovery;
+        }
+        sqlite3_busy_timeout(m_db, 2000);
+        m_loadLimit = historyfile::readLimit(m_models.settings.history, m_models.settings.settings);
+        Identities identities = read;
+        std::array<QByteArray, Parts> bytes;
+        for (int part = 0; part < Parts; ++part) {
+            if (part != HistoryPart && read[size_t(part)].exists()) {
+                bytes[size_t(part)] = fileBytes(dir.filePath(partName(part)));
+            }
+        }
+        m_writer.start([db = m_db, identities, bytes, history, count = m_models.history.count(), limit = m_loadLimit] {
+            // Each commit reaches the disk: a power cut keeps what was recorded.
+            bool ok = execOn(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;") && execOn(db, Schema)
+                && execOn(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('format', 1)");
+            const FileIdentity historyNow = history.valid() ? history.get() : identities[HistoryPart];
+            ok = ok && execOn(db, "BEGIN IMMEDIATE");
+            for (int part = 0; ok && part < Parts; ++part) {
+                ok = insertBase(db, part, part == HistoryPart ? historyNow : identities[size_t(part)],
+                                part == HistoryPart ? count : 0, limit, bytes[size_t(part)]);
+            }
+            if (!(ok && execOn(db, "COMMIT"))) {
+                qCWarning(lcJournal) << "could not set up the recovery journal:" << sqlite3_errmsg(db);
+                execOn(db, "ROLLBACK");
+            }
+        });
         takeShadows();
         return recovery;
     }
