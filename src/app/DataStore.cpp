@@ -131,6 +131,7 @@ void DataStore::LoadAll()
     // and waited for only where a journal left behind needs it to decide.
     Journal::Identities read;
     LaterIdentity history;
+    FileStamp historyStamp;
     for (int part = 0; part < Journal::Parts; ++part) {
         const QString name = Journal::partName(part);
         if (m_unread.contains(name)) {
@@ -138,7 +139,7 @@ void DataStore::LoadAll()
         }
         bool failed = false;
         if (part == Journal::HistoryPart) {
-            history = fileidentity::later(name, &failed);
+            history = fileidentity::later(name, &failed, &historyStamp);
         } else {
             failed = !fileidentity::of(name, &read[size_t(part)]);
         }
@@ -151,6 +152,12 @@ void DataStore::LoadAll()
         if (!m_unread.contains(name)) {
             m_unread.append(name);
         }
+    }
+    // Saved over while it was read: the version read is not the one hashed, and no
+    // journal of this run is replayed on either.
+    if (history.valid() && historyStamp.size >= 0 && !m_unread.contains(historyfile::name())
+        && fileidentity::stampOf(historyfile::name()) != historyStamp) {
+        history = fileidentity::known(fileidentity::unknown());
     }
     // A file read only in part is kept whole under a name of its own before a save
     // replaces it with the part that was read.

@@ -2,6 +2,8 @@
 
 #include "files/SafeFile.h"
 
+#include <QFile>
+
 #include <openssl/evp.h>
 
 #include <memory>
@@ -107,21 +109,57 @@ LaterIdentity known(const FileIdentity& identity)
     return promise.get_future().share();
 }
 
-LaterIdentity later(const QString& path, bool* failed)
+namespace {
+
+FileStamp stampFrom(const struct stat& st)
+{
+    FileStamp stamp;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+} // namespace
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return FileStamp();
+    }
+    return stampFrom(st);
+}
+
+FileIdentity unknown()
+{
+    FileIdentity identity;
+    identity.size = -2;
+    return identity;
+}
+
+LaterIdentity later(const QString& path, bool* failed, FileStamp* stamp)
 {
     *failed = false;
+    if (stamp) {
+        *stamp = FileStamp();
+    }
     safefile::Read outcome = safefile::Read::Failed;
     const int fd = safefile::openForReading(path, &outcome);
     if (fd < 0) {
         *failed = outcome != safefile::Read::Missing;
         return known(FileIdentity());
     }
+    struct stat st = {};
+    if (stamp && ::fstat(fd, &st) == 0) {
+        *stamp = stampFrom(st);
+    }
     // The last holder of the identity waits for the thread (std::async's own rule).
     return std::async(std::launch::async, [fd] {
                FileIdentity identity;
                if (!ofOpen(fd, &identity)) {
-                   identity = FileIdentity();
-                   identity.size = -2;
+                   identity = unknown();
                }
                return identity;
            })

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -69,6 +70,51 @@ TEST(FileIdentity, ComputedLaterIsOfTheVersionStandingWhenAsked)
     put(temp, QByteArray(2 << 20, 'b'));
     ASSERT_EQ(std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()), 0);
     EXPECT_EQ(later.get().sha256, fileidentity::sha256(first));
+}
+
+// Start-up tells by the stamp whether the file it read is still the one it hashed.
+TEST(FileIdentity, AnotherSaveGivesAnotherStamp)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    const QString temp = dir.filePath(QStringLiteral("f.tmp"));
+    const struct
+    {
+        const char* name;
+        std::function<void()> save;
+        bool same;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"renamed over",
+         [&] {
+             put(temp, QByteArray(100, 'a'));
+             std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData());
+         },
+         false},
+        {"written into",
+         [&] {
+             QFile f(path);
+             f.open(QIODevice::Append);
+             f.write("b");
+         },
+         false},
+        {"removed", [&] { QFile::remove(path); }, false},
+    };
+    for (const auto& c : cases) {
+        put(path, QByteArray(100, 'a'));
+        bool failed = true;
+        FileStamp stamp;
+        const LaterIdentity identity = fileidentity::later(path, &failed, &stamp);
+        EXPECT_EQ(stamp, fileidentity::stampOf(path)) << c.name;
+        c.save();
+        EXPECT_EQ(fileidentity::stampOf(path) == stamp, c.same) << c.name;
+        identity.wait();
+    }
+    // No file is the version that was not known for certain.
+    FileIdentity missing;
+    ASSERT_TRUE(fileidentity::of(dir.filePath(QStringLiteral("none.txt")), &missing));
+    EXPECT_FALSE(fileidentity::unknown().sameContent(missing));
+    EXPECT_FALSE(fileidentity::unknown().exists());
 }
 
 } // namespace
