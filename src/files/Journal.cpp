@@ -919,6 +919,9 @@ bool Journal::saveOne(int part, QString* error)
     if (m_beforeSave && part != HistoryPart) {
         m_beforeSave(part);
     }
+    // A merge just now records its base on the writer, and a base may still wait for the
+    // history's hash there: both go in before this save notes what the file will hold.
+    m_writer.waitForDone();
     const settingsfile::Windows windows = m_windows ? m_windows() : settingsfile::Windows();
     std::function<bool(QIODevice&, QString*)> produce;
     QByteArray small;
