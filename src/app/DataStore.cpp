@@ -129,10 +129,23 @@ void DataStore::LoadAll()
     }
     // Each file's version as it is read: the journal a run left behind is replayed
     // only on the version it continues from.
+    // The history, the large one, is hashed on another core while the files are read,
+    // and waited for only where a journal left behind needs it to decide.
     Journal::Identities read;
+    LaterIdentity history;
+    FileStamp historyStamp;
     for (int part = 0; part < Journal::Parts; ++part) {
         const QString name = Journal::partName(part);
-        if (!m_unread.contains(name) && !fileidentity::of(name, &read[size_t(part)])) {
+        if (m_unread.contains(name)) {
+            continue;
+        }
+        bool failed = false;
+        if (part == Journal::HistoryPart) {
+            history = fileidentity::later(name, &failed, &historyStamp);
+        } else {
+            failed = !fileidentity::of(name, &read[size_t(part)]);
+        }
+        if (failed) {
             m_unread.append(name);
         }
     }
@@ -141,6 +154,12 @@ void DataStore::LoadAll()
         if (!m_unread.contains(name)) {
             m_unread.append(name);
         }
+    }
+    // Saved over while it was read: the version read is not the one hashed, and no
+    // journal of this run is replayed on either.
+    if (history.valid() && historyStamp.size >= 0 && !m_unread.contains(historyfile::name())
+        && fileidentity::stampOf(historyfile::name()) != historyStamp) {
+        history = fileidentity::known(fileidentity::unknown());
     }
     // A file read only in part is kept whole under a name of its own before a save
     // replaces it with the part that was read.
@@ -156,7 +175,7 @@ void DataStore::LoadAll()
                 + QDir::currentPath();
         }
     }
-    const Journal::Recovery recovery = m_journal->open(QDir::currentPath(), read, m_unread, effects);
+    const Journal::Recovery recovery = m_journal->open(QDir::currentPath(), read, m_unread, effects, history);
     m_notice = startNotice(recovery, m_unread, refused);
     if (!kept.isEmpty()) {
         m_notice = m_notice.isEmpty() ? kept : m_notice + QStringLiteral("\r\n\r\n") + kept;

@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <utility>
 
 #include <cerrno>
@@ -97,6 +98,33 @@ public:
 private:
     sqlite3_stmt* m_stmt = nullptr;
 };
+
+bool execOn(sqlite3* db, const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        qCWarning(lcJournal) << "journal:" << (message ? message : "?");
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+// The version of a data file the run continues from, with the entries the history
+// reader gave from it, the limit it read them with, and a small file's bytes.
+bool insertBase(sqlite3* db, int part, const FileIdentity& identity, qint64 count, qint64 limit,
+                const QByteArray& bytes)
+{
+    Statement q(db, "INSERT OR REPLACE INTO base(part, size, mtime, hash, count, lim, bytes) VALUES(?, ?, ?, ?, ?, ?, ?)");
+    q.bind(1, qint64(part));
+    q.bind(2, identity.size);
+    q.bind(3, identity.mtimeNs);
+    q.bind(4, identity.sha256);
+    q.bind(5, count);
+    q.bind(6, limit);
+    q.bind(7, bytes);
+    return q.run();
+}
 
 bool same(const QString& a, const QString& b)
 {
@@ -332,13 +360,7 @@ Journal::~Journal()
 
 bool Journal::exec(const char* sql)
 {
-    char* message = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        qCWarning(lcJournal) << "journal:" << (message ? message : "?");
-        sqlite3_free(message);
-        return false;
-    }
-    return true;
+    return execOn(m_db, sql);
 }
 
 void Journal::close()
@@ -357,11 +379,13 @@ void Journal::takeShadows()
     m_settings = settingsfile::format(m_models.settings, m_windows ? m_windows() : settingsfile::Windows());
 }
 
-std::optional<Journal::Base> Journal::base(int part) const
+std::optional<Journal::Base> Journal::base(int part)
 {
     if (!m_db) {
         return std::nullopt;
     }
+    // A base the writer has yet to record (the history's, while it is hashed).
+    m_writer.waitForDone();
     Statement q(m_db, "SELECT size, mtime, hash, count, bytes FROM base WHERE part = ?");
     q.bind(1, qint64(part));
     if (q.step() != SQLITE_ROW) {
@@ -378,32 +402,28 @@ std::optional<Journal::Base> Journal::base(int part) const
     return b;
 }
 
-bool Journal::rebase(int part, const FileIdentity& identity, const QByteArray& bytes)
+void Journal::rebase(int part, const FileIdentity& identity, const QByteArray& bytes)
 {
-    if (!m_db) {
-        return false;
+    if (!m_db || part == HistoryPart) {
+        return;
     }
-    // The writer thread is the journal's only other user.
-    m_writer.waitForDone();
-    return recordBase(part, identity, &bytes);
+    // The writer thread is the journal's only other user: in its turn, after the
+    // records before it, and without holding up this thread.
+    m_writer.start([db = m_db, part, identity, bytes, limit = m_loadLimit] {
+        if (!insertBase(db, part, identity, 0, limit, identity.exists() ? bytes : QByteArray())) {
+            qCWarning(lcJournal) << "could not record the version of" << partName(part) << ":" << sqlite3_errmsg(db);
+        }
+    });
 }
 
 bool Journal::recordBase(int part, const FileIdentity& identity, const QByteArray* bytes)
 {
-    Statement q(m_db,
-                "INSERT OR REPLACE INTO base(part, size, mtime, hash, count, lim, bytes) VALUES(?, ?, ?, ?, ?, ?, ?)");
-    q.bind(1, qint64(part));
-    q.bind(2, identity.size);
-    q.bind(3, identity.mtimeNs);
-    q.bind(4, identity.sha256);
-    q.bind(5, part == HistoryPart ? qint64(m_models.history.count()) : 0);
     // The small files' own bytes, so that their version stays at hand whatever
     // happens to the file later.
-    q.bind(6, qint64(m_loadLimit));
-    q.bind(7, part == HistoryPart || !identity.exists() ? QByteArray()
-              : bytes                                    ? *bytes
-                                                         : fileBytes(QDir(m_folder).filePath(partName(part))));
-    return q.run();
+    return insertBase(m_db, part, identity, part == HistoryPart ? m_models.history.count() : 0, m_loadLimit,
+                      part == HistoryPart || !identity.exists() ? QByteArray()
+                      : bytes                                    ? *bytes
+                                                                 : fileBytes(QDir(m_folder).filePath(partName(part))));
 }
 
 bool Journal::setFinal(int part, const FileIdentity& identity)
@@ -458,9 +478,11 @@ void Journal::adoptLegacy(const QDir& dir)
 }
 
 Journal::Recovery Journal::open(const QString& folder, const Identities& read, const QStringList& unread,
-                                const settingsfile::Effects& effects)
+                                const settingsfile::Effects& effects, const LaterIdentity& history)
 {
     close();
+    // Kept until it is known, whatever becomes of the journal: no one waits for it here.
+    m_laterHistory = history;
     m_folder = folder;
     m_ours = false;
     const QDir dir(folder);
@@ -485,6 +507,45 @@ Journal::Recovery Journal::open(const QString& folder, const Identities& read, c
     m_ours = true;
     if (!existed && !createPrivate(path)) {
         qCWarning(lcJournal) << "could not make the recovery journal" << path;
+        takeShadows();
+        return recovery;
+    }
+    if (!existed) {
+        // A new journal has nothing to decide on: the writer sets it up and records this
+        // run's versions (waiting for the history's hash), away from the way to the tray
+        // icon and its disk syncs; every record comes after, in its turn.
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                            nullptr)
+            != SQLITE_OK) {
+            qCWarning(lcJournal) << "could not open the recovery journal" << path;
+            close();
+            takeShadows();
+            return recovery;
+        }
+        sqlite3_busy_timeout(m_db, 2000);
+        m_loadLimit = historyfile::readLimit(m_models.settings.history, m_models.settings.settings);
+        Identities identities = read;
+        std::array<QByteArray, Parts> bytes;
+        for (int part = 0; part < Parts; ++part) {
+            if (part != HistoryPart && read[size_t(part)].exists()) {
+                bytes[size_t(part)] = fileBytes(dir.filePath(partName(part)));
+            }
+        }
+        m_writer.start([db = m_db, identities, bytes, history, count = m_models.history.count(), limit = m_loadLimit] {
+            // Each commit reaches the disk: a power cut keeps what was recorded.
+            bool ok = execOn(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;") && execOn(db, Schema)
+                && execOn(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('format', 1)");
+            const FileIdentity historyNow = history.valid() ? history.get() : identities[HistoryPart];
+            ok = ok && execOn(db, "BEGIN IMMEDIATE");
+            for (int part = 0; ok && part < Parts; ++part) {
+                ok = insertBase(db, part, part == HistoryPart ? historyNow : identities[size_t(part)],
+                                part == HistoryPart ? count : 0, limit, bytes[size_t(part)]);
+            }
+            if (!(ok && execOn(db, "COMMIT"))) {
+                qCWarning(lcJournal) << "could not set up the recovery journal:" << sqlite3_errmsg(db);
+                execOn(db, "ROLLBACK");
+            }
+        });
         takeShadows();
         return recovery;
     }
@@ -552,7 +613,11 @@ Journal::Recovery Journal::open(const QString& folder, const Identities& read, c
         Statement q(m_db, "SELECT size, hash, count, final_size, final_hash, lim FROM base WHERE part = ?");
         q.bind(1, qint64(part));
         const bool hasBase = q.step() == SQLITE_ROW;
-        const FileIdentity& now = read[size_t(part)];
+        // The file's identity is waited for only where there are changes to decide on.
+        const bool decides = read_ok && !changes[size_t(part)].empty();
+        const FileIdentity now = part == HistoryPart && history.valid()
+            ? (decides ? history.get() : FileIdentity())
+            : read[size_t(part)];
         FileIdentity base;
         FileIdentity final;
         int count = 0;
@@ -576,10 +641,11 @@ Journal::Recovery Journal::open(const QString& folder, const Identities& read, c
         Decision d = Nothing;
         if (!read_ok) {
             d = Other;
+        } else if (changes[size_t(part)].empty()) {
+            // A save that finished is nothing to do either.
+            d = Nothing;
         } else if (hasBase && !q.isNull(3) && !unread.contains(partName(part)) && now.sameContent(final)) {
             d = Finished;
-        } else if (changes[size_t(part)].empty()) {
-            d = Nothing;
         } else if (!hasBase || unread.contains(partName(part)) || !now.sameContent(base)
                    || (part == HistoryPart && count != m_models.history.count())) {
             d = Other;
@@ -656,6 +722,9 @@ Journal::Recovery Journal::open(const QString& folder, const Identities& read, c
     }
     // This run's versions: the files as read, except those replayed, which are
     // written now so that no way of ending this run can lose what came back.
+    // A history whose identity is still computed gets its base from the writer, ahead
+    // of any change: a kill before it leaves no change without its base.
+    const bool later = history.valid() && history.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     exec("BEGIN IMMEDIATE");
     for (int part = 0; part < Parts; ++part) {
         const Decision d = decision[size_t(part)];
@@ -665,9 +734,24 @@ Journal::Recovery Journal::open(const QString& folder, const Identities& read, c
         Statement del(m_db, "DELETE FROM change WHERE part = ?");
         del.bind(1, qint64(part));
         del.run();
-        recordBase(part, read[size_t(part)]);
+        if (part == HistoryPart && later) {
+            // No base of an earlier run stays in the meantime.
+            Statement drop(m_db, "DELETE FROM base WHERE part = ?");
+            drop.bind(1, qint64(part));
+            drop.run();
+        } else {
+            recordBase(part, part == HistoryPart && history.valid() ? history.get() : read[size_t(part)]);
+        }
     }
     exec("COMMIT");
+    if (later && decision[HistoryPart] != Replay && decision[HistoryPart] != Keep) {
+        m_writer.start([db = m_db, history, count = m_models.history.count(), limit = m_loadLimit] {
+            if (!insertBase(db, HistoryPart, history.get(), count, limit, QByteArray())) {
+                qCWarning(lcJournal) << "could not record the version of" << partName(HistoryPart) << ":"
+                                     << sqlite3_errmsg(db);
+            }
+        });
+    }
     takeShadows();
     for (int part = 0; part < Parts; ++part) {
         if (decision[size_t(part)] == Replay) {
@@ -835,6 +919,9 @@ bool Journal::saveOne(int part, QString* error)
     if (m_beforeSave) {
         m_beforeSave(part);
     }
+    // A merge just now records its base on the writer, and a base may still wait for the
+    // history's hash there: both go in before this save notes what the file will hold.
+    m_writer.waitForDone();
     const settingsfile::Windows windows = m_windows ? m_windows() : settingsfile::Windows();
     std::function<bool(QIODevice&, QString*)> produce;
     QByteArray small;

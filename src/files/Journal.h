@@ -92,9 +92,13 @@ public:
     /** Start-up, once the data files were read: `read` holds the identity of each
      *  file as it was read, `unread` the files that were not. Opens (or makes) the
      *  journal in `folder`, replays what it holds where the file is its version,
-     *  writes those files at once, and records every file's version for this run. */
+     *  writes those files at once, and records every file's version for this run.
+     *  `history`, when given, is the history file's identity still being computed
+     *  (read[HistoryPart] is then not used): it is waited for only where a journal
+     *  left behind needs it to decide; else the writer records it once it is known,
+     *  ahead of every change recorded after it. */
     Recovery open(const QString& folder, const Identities& read, const QStringList& unread,
-                  const settingsfile::Effects& effects);
+                  const settingsfile::Effects& effects, const LaterIdentity& history = LaterIdentity());
     /** Whether a journal is open (none when its file was refused or could not be made). */
     bool isOpen() const { return m_db != nullptr; }
 
@@ -124,12 +128,14 @@ public:
     /** Closes the journal and removes its file. */
     void remove();
 
-    /** The version of data file `part` the run continues from. */
-    std::optional<Base> base(int part) const;
-    /** The run continues from another version of `part` now (another machine's save,
-     *  merged in): `bytes` with that identity. The changes recorded stay: they say
-     *  what each button or the settings are, whatever version they apply to. */
-    bool rebase(int part, const FileIdentity& identity, const QByteArray& bytes);
+    /** The version of data file `part` the run continues from (once the records
+     *  already started are done). */
+    std::optional<Base> base(int part);
+    /** The run continues from another version of `part` (palette or settings) now
+     *  (another machine's save, merged in): `bytes` with that identity, recorded by
+     *  the writer in its turn. The changes recorded stay: they say what each button
+     *  or the settings are, whatever version they apply to. */
+    void rebase(int part, const FileIdentity& identity, const QByteArray& bytes);
     /** Called right before the exit save writes the palette or settings file, to
      *  merge what another hand saved since it was read. */
     void setBeforeSave(std::function<void(int part)> hook) { m_beforeSave = std::move(hook); }
@@ -191,4 +197,6 @@ private:
     // Whether the journal file is this run's own to write and remove.
     bool m_ours = false;
     std::function<void(int)> m_beforeSave;
+    // The history file's identity while it is computed: its last holder waits for it.
+    LaterIdentity m_laterHistory;
 };

@@ -12,7 +12,6 @@
 #include "files/TextFile.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -177,7 +176,7 @@ OutsideChanges::Got OutsideChanges::read(int part, FileIdentity* identity, QByte
     // Replaced or written to while it was read: the bytes may be of neither version.
     FileIdentity after;
     if (!fileidentity::of(path(part), &after) || !after.sameContent(before) || after.mtimeNs != before.mtimeNs
-        || QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256) != before.sha256) {
+        || fileidentity::sha256(*bytes) != before.sha256) {
         return Got::Unsettled;
     }
     const bool whole = part == Journal::PalettePart  ? outsidemerge::wholePalette(*bytes).has_value()

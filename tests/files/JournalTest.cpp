@@ -24,6 +24,7 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,22 +52,25 @@ struct ProgramRun
     Journal journal{storedModels(f.session), [] { return settingsfile::Windows(); }};
     QStringList unread;
 
-    Journal::Recovery start()
+    /** With `history`, the history file's identity is the one given, maybe still computed. */
+    Journal::Recovery start(const LaterIdentity& history = LaterIdentity())
     {
         // What a saved settings file gives the history reader.
         f.session.settings.rireki_MAX = QStringLiteral("50");
         f.session.state.RirekiMax = 50;
         Journal::Identities read;
         for (int part = 0; part < Journal::Parts; ++part) {
-            fileidentity::of(Journal::partName(part), &read[size_t(part)]);
+            if (part != Journal::HistoryPart || !history.valid()) {
+                fileidentity::of(Journal::partName(part), &read[size_t(part)]);
+            }
         }
         unread = datafiles::loadAll(storedModels(f.session), settingsfile::Effects());
-        const Journal::Recovery r = journal.open(QDir::currentPath(), read, unread, settingsfile::Effects());
+        const Journal::Recovery r = journal.open(QDir::currentPath(), read, unread, settingsfile::Effects(), history);
         journal.start();
         return r;
     }
-    // What a user does in a run: a snippet, an option, two copies.
-    void change()
+    // What a user does in a run: a snippet, an option, two copies; recorded now.
+    void changeAndRecord()
     {
         f.session.state.ButtonText.set(7, QStringLiteral("新しい定型文"));
         f.session.settings.W_temae_CHK = 1;
@@ -74,6 +78,10 @@ struct ProgramRun
         f.session.history.insert(0, QStringLiteral("落ちる前の一"));
         f.session.history.insert(0, QStringLiteral("落ちる前の二"));
         journal.writeNow();
+    }
+    void change()
+    {
+        changeAndRecord();
         journal.waitForWrites();
     }
     bool holdsTheChanges() const
@@ -221,6 +229,74 @@ TEST_F(JournalFolder, AKilledRunIsReplayedOnTheFilesItContinuedFromAndWrittenAtO
     ProgramRun third;
     EXPECT_EQ(third.start().outcome, Journal::Recovery::None);
     EXPECT_TRUE(third.holdsTheChanges());
+}
+
+// Start-up hashes the history beside its reading: only a journal left behind waits
+// for the hash, and what is recorded before the hash is done recovers after a kill.
+TEST_F(JournalFolder, AHistoryStillBeingHashedHoldsBackNoRecordAndNoRecovery)
+{
+    FileIdentity onDisk;
+    ASSERT_TRUE(fileidentity::of(historyfile::FileName, &onDisk));
+    {
+        // A journal left behind: the hash decides, and is waited for.
+        killedRun();
+        ProgramRun again;
+        bool failed = true;
+        const Journal::Recovery r = again.start(fileidentity::later(historyfile::FileName, &failed));
+        EXPECT_FALSE(failed);
+        EXPECT_TRUE(again.holdsTheChanges());
+        EXPECT_TRUE(r.replayed.contains(historyfile::FileName));
+        EXPECT_TRUE(r.setAside.isEmpty());
+        again.journal.remove();
+    }
+    put(historyfile::FileName, textfile::encodeFile(fixtures::historyText({QStringLiteral("前の回の履歴")})));
+    ASSERT_TRUE(fileidentity::of(historyfile::FileName, &onDisk));
+    {
+        // No journal: changes recorded while the hash runs land after their base.
+        std::promise<FileIdentity> hash;
+        ProgramRun run;
+        EXPECT_EQ(run.start(hash.get_future().share()).outcome, Journal::Recovery::None);
+        run.changeAndRecord();
+        hash.set_value(onDisk);
+        run.journal.waitForWrites();
+        const std::optional<Journal::Base> base = run.journal.base(Journal::HistoryPart);
+        ASSERT_TRUE(base);
+        EXPECT_TRUE(base->identity.sameContent(onDisk));
+        EXPECT_EQ(base->count, 1);
+        // Killed here.
+    }
+    {
+        ProgramRun again;
+        const Journal::Recovery r = again.start();
+        EXPECT_TRUE(again.holdsTheChanges());
+        EXPECT_TRUE(r.replayed.contains(historyfile::FileName));
+        EXPECT_TRUE(r.setAside.isEmpty());
+        EXPECT_TRUE(asides().isEmpty());
+        again.journal.remove();
+    }
+    put(historyfile::FileName, textfile::encodeFile(fixtures::historyText({QStringLiteral("前の回の履歴")})));
+    // Killed while the hash still runs: no change was recorded without its base, so
+    // nothing is set aside as if the file had changed under the journal.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::promise<FileIdentity> never;
+        ProgramRun run;
+        run.start(never.get_future().share());
+        run.changeAndRecord();
+        // Time for a record that did not wait for its base to reach the journal.
+        ::usleep(300 * 1000);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ProgramRun again;
+    const Journal::Recovery r = again.start();
+    EXPECT_TRUE(r.setAside.isEmpty()) << r.setAside.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(asides().isEmpty());
+    EXPECT_EQ(again.f.session.history.items(), QStringList{QStringLiteral("前の回の履歴")});
+    again.journal.remove();
 }
 
 // An older version named the journal alike on every machine: the first start of this

@@ -3,6 +3,7 @@
 
 #include "Fakes.h"
 #include "FileFixtures.h"
+#include "HistoryText.h"
 #include "app/Models.h"
 #include "files/DataFiles.h"
 #include "files/FileIdentity.h"
@@ -25,6 +26,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <thread>
 
 namespace {
@@ -227,7 +229,8 @@ protected:
         journal.reset();
         QDir::setCurrent(old);
     }
-    void start()
+    /** With `history`, the history file's identity is the one given, maybe still computed. */
+    void start(const LaterIdentity& history = LaterIdentity())
     {
         outside.reset();
         journal = std::make_unique<Journal>(storedModels(f.session), [] { return settingsfile::Windows(); });
@@ -237,10 +240,12 @@ protected:
         QObject::connect(outside.get(), &OutsideChanges::notice, [this](const QString& t) { notices.append(t); });
         Journal::Identities read;
         for (int part = 0; part < Journal::Parts; ++part) {
-            fileidentity::of(Journal::partName(part), &read[size_t(part)]);
+            if (part != Journal::HistoryPart || !history.valid()) {
+                fileidentity::of(Journal::partName(part), &read[size_t(part)]);
+            }
         }
         const QStringList unread = datafiles::loadAll(storedModels(f.session), settingsfile::Effects());
-        journal->open(QDir::currentPath(), read, unread, settingsfile::Effects());
+        journal->open(QDir::currentPath(), read, unread, settingsfile::Effects(), history);
         journal->start();
         outside->start(QDir::currentPath(), unread, settingsfile::Effects(), shareHistory);
     }
@@ -287,6 +292,29 @@ TEST_F(OutsideFolder, AnotherMachinesSaveIsMergedButtonByButtonAndAClashKeptBesi
     ASSERT_EQ(palettefile::load(palettefile::FileName, saved), safefile::Read::Ok);
     EXPECT_EQ(saved[1], QStringLiteral("ここで変えた一"));
     EXPECT_EQ(saved[3], QStringLiteral("向こうで変えた三"));
+}
+
+// Start-up hashes the history beside its reading: a save from another machine that
+// comes before the hash is done is merged against the version this run read, and the
+// journal gets both versions in their turn.
+TEST_F(OutsideFolder, ASaveComingWhileTheHistoryIsHashedIsMergedAgainstTheVersionRead)
+{
+    put(historyfile::FileName, textfile::encodeFile(fixtures::historyText({QStringLiteral("前の回の履歴")})));
+    std::promise<FileIdentity> hash;
+    start(hash.get_future().share());
+    f.session.state.ButtonText.set(1, QStringLiteral("ここで変えた一"));
+    const QByteArray theirs = paletteBytes({{1, "一"}, {2, "向こうで変えた二"}, {3, "三"}});
+    replace(palettefile::FileName, theirs);
+    EXPECT_TRUE(outside->check(Journal::PalettePart));
+    EXPECT_EQ(buttons().at(1), QStringLiteral("ここで変えた一"));
+    EXPECT_EQ(buttons().at(2), QStringLiteral("向こうで変えた二"));
+    EXPECT_TRUE(asides().isEmpty());
+    EXPECT_TRUE(notices.isEmpty());
+    FileIdentity history;
+    ASSERT_TRUE(fileidentity::of(historyfile::FileName, &history));
+    hash.set_value(history);
+    EXPECT_EQ(journal->base(Journal::PalettePart)->bytes, theirs);
+    EXPECT_TRUE(journal->base(Journal::HistoryPart)->identity.sameContent(history));
 }
 
 TEST_F(OutsideFolder, SettingsAreMergedOneByOneAndTheWindowPlacesStayThisMachines)
