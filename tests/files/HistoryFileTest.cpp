@@ -28,7 +28,7 @@ QByteArray written(const QStringList& items)
 {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(historyfile::write(out, items));
+    EXPECT_TRUE(historyfile::write(out, compacttext::fromStrings(items)));
     return out.data();
 }
 
@@ -37,7 +37,7 @@ QStringList readBack(const QByteArray& bytes, int limit = 50)
     fixtures::Input in(bytes);
     HistoryList list;
     historyfile::read(in, list, limit);
-    return list.items();
+    return compacttext::toStrings(list.items());
 }
 
 TEST(HistoryFile, GoldenBytesOldestFirst)
@@ -145,7 +145,7 @@ TEST(HistoryFile, FaultsAndOddLines)
         f.close();
         HistoryList fromDisk;
         historyfile::load(f.fileName(), fromDisk, 50, 4);
-        EXPECT_EQ(fromDisk.items(), read) << file.toStdString();
+        EXPECT_EQ(compacttext::toStrings(fromDisk.items()), read) << file.toStdString();
     }
     // A lone CR becomes CR LF; a lone LF stays.
     EXPECT_EQ(readBack(QByteArray("h\r\na\rb\nc\r\n") + Sep.toLatin1() + "\r\n"),
@@ -232,7 +232,7 @@ TEST(HistoryFile, SmallFilesOfOddLineEndsReadAsTheirLinesSay)
         f.close();
         HistoryList fromDisk;
         historyfile::load(path, fromDisk, 50, qsizetype(1 + next() % 6));
-        ASSERT_EQ(fromDisk.items(), expected) << file.toStdString();
+        ASSERT_EQ(compacttext::toStrings(fromDisk.items()), expected) << file.toStdString();
     }
 }
 
@@ -267,7 +267,7 @@ TEST(HistoryFile, ALargeFileFromDiskReadsAsItsLinesSay)
         ASSERT_GT(expected.size(), 5);
         HistoryList fromDisk;
         EXPECT_EQ(historyfile::load(path, fromDisk, 50, 64 << 10), safefile::Read::Ok);
-        EXPECT_TRUE(fromDisk.items() == expected);
+        EXPECT_TRUE(compacttext::toStrings(fromDisk.items()) == expected);
         EXPECT_TRUE(readBack(c.file) == expected);
     }
 }

@@ -113,34 +113,34 @@ TEST(HistoryChanges, EachEditIsRecordedAsItselfAndReplaysToTheSameList)
 {
     const QString big(100000, QLatin1Char('x'));
     auto list = [&](std::initializer_list<const char*> names) {
-        QStringList out;
+        CompactTexts out;
         for (const char* n : names) {
             out.append(QString::fromLatin1(n) + big);
         }
         return out;
     };
-    const QStringList five = list({"a", "b", "c", "d", "e"});
-    QStringList top = five;
+    const CompactTexts five = list({"a", "b", "c", "d", "e"});
+    CompactTexts top = five;
     top.insert(0, QStringLiteral("new"));
-    QStringList topAtLimit = top;
+    CompactTexts topAtLimit = top;
     topAtLimit.removeLast();
-    QStringList moved = five;
+    CompactTexts moved = five;
     moved.move(3, 0);
-    QStringList movedDown = five;
+    CompactTexts movedDown = five;
     movedDown.move(1, 4);
-    QStringList removed = five;
+    CompactTexts removed = five;
     removed.removeAt(2);
-    QStringList edited = five;
+    CompactTexts edited = five;
     edited[2] = QStringLiteral("edited");
-    QStringList truncated = five.mid(0, 2);
-    QStringList twoOnTop = five;
+    CompactTexts truncated = five.mid(0, 2);
+    CompactTexts twoOnTop = five;
     twoOnTop.insert(0, QStringLiteral("two"));
     twoOnTop.insert(0, QStringLiteral("one"));
     twoOnTop = twoOnTop.mid(0, 5);
     const struct
     {
         const char* name;
-        QStringList after;
+        CompactTexts after;
         // The most text a record may carry: the change's own, never the history's.
         qsizetype maxText;
         size_t maxRecords;
@@ -154,11 +154,11 @@ TEST(HistoryChanges, EachEditIsRecordedAsItselfAndReplaysToTheSameList)
         {"an entry removed", removed, 0, 1},
         {"an entry edited", edited, 6, 1},
         {"the oldest cut off", truncated, 0, 1},
-        {"everything removed", QStringList(), 0, 1},
+        {"everything removed", CompactTexts(), 0, 1},
         {"a first copy", list({"a"}), big.size() + 1, 1},
     };
     for (const auto& c : cases) {
-        const QStringList before = QStringLiteral("a first copy") == QLatin1String(c.name) ? QStringList() : five;
+        const CompactTexts before = QStringLiteral("a first copy") == QLatin1String(c.name) ? CompactTexts() : five;
         const std::vector<Journal::Change> changes = Journal::historyChanges(before, c.after);
         qsizetype text = 0;
         for (const Journal::Change& ch : changes) {
@@ -166,7 +166,7 @@ TEST(HistoryChanges, EachEditIsRecordedAsItselfAndReplaysToTheSameList)
         }
         EXPECT_LE(text, c.maxText) << c.name;
         EXPECT_LE(changes.size(), c.maxRecords) << c.name;
-        QStringList replayed = before;
+        CompactTexts replayed = before;
         ASSERT_TRUE(Journal::applyHistory(replayed, changes)) << c.name;
         EXPECT_EQ(replayed, c.after) << c.name;
     }
@@ -179,7 +179,7 @@ TEST(HistoryChanges, ARecordThatDoesNotFitTheListIsRefused)
                                      Journal::Change{Journal::HistoryPart, Journal::Change::Replace, 2, 0, {}},
                                      Journal::Change{Journal::HistoryPart, Journal::Change::Move, 0, 2, {}},
                                      Journal::Change{Journal::HistoryPart, 99, 0, 0, {}}}) {
-        QStringList items{QStringLiteral("a"), QStringLiteral("b")};
+        CompactTexts items{QStringLiteral("a"), QStringLiteral("b")};
         EXPECT_FALSE(Journal::applyHistory(items, {c})) << c.kind;
     }
 }
@@ -467,7 +467,7 @@ TEST_F(JournalFolder, AHistoryReadInPartIsKeptWholeBeforeASaveReplacesIt)
     QStringList partial;
     datafiles::loadAll(storedModels(run.f.session), settingsfile::Effects(), {}, &partial);
     EXPECT_EQ(partial, QStringList{historyfile::FileName});
-    EXPECT_EQ(run.f.session.history.items(), QStringList{QStringLiteral("読めた方")});
+    EXPECT_EQ(compacttext::toStrings(run.f.session.history.items()), QStringList{QStringLiteral("読めた方")});
     Journal::Identities read;
     fileidentity::of(historyfile::FileName, &read[Journal::HistoryPart]);
     run.journal.open(QDir::currentPath(), read, {}, settingsfile::Effects());

@@ -68,7 +68,7 @@ TEST_P(Find, MatchesAnywhereInTheFoldedEntry)
     HistorySearch s;
     const QStringList entries{QStringLiteral("前の行"), GetParam().entry};
     const QList<int> expected = GetParam().found ? QList<int>{1} : QList<int>{};
-    EXPECT_EQ(s.find(entries, GetParam().query), expected);
+    EXPECT_EQ(s.find(compacttext::fromStrings(entries), GetParam().query), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +97,7 @@ TEST(HistorySearchTest, EmptyQueryFindsEveryEntryInOrder)
 TEST(HistorySearchTest, FollowsTheListWhileTypingOn)
 {
     HistorySearch s;
-    QStringList entries{QStringLiteral("りんご"), QStringLiteral("リンゴジュース"), QStringLiteral("みかん")};
+    CompactTexts entries{QStringLiteral("りんご"), QStringLiteral("リンゴジュース"), QStringLiteral("みかん")};
     EXPECT_EQ(s.find(entries, QStringLiteral("りん")), (QList<int>{0, 1}));
     EXPECT_EQ(s.find(entries, QStringLiteral("りんごじ")), (QList<int>{1}));
     // The watch records a new text on top; the entries keep their texts, not their places.

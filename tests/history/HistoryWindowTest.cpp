@@ -145,7 +145,7 @@ private Q_SLOTS:
         m_f->fakes.boxes.answers = {answer};
         QTest::mouseClick(m_window->Command3, Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(m_f->fakes.boxes.shown.size(), size_t(1));
-        QCOMPARE(session().history.items(), after);
+        QCOMPARE(compacttext::toStrings(session().history.items()), after);
         QCOMPARE(session().state.answer.value(), QString::number(answer));
     }
 
@@ -154,7 +154,7 @@ private Q_SLOTS:
         fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         session().history.setSelected(1);
         QTest::mouseClick(m_window->Command3, Qt::LeftButton);
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
         QCOMPARE(m_f->fakes.boxes.shown.size(), size_t(0));
     }
 
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(2));
         QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(2));
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(2));
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(m_f->fakes.clipboard.text, QStringLiteral("c"));
         QCOMPARE(session().history.selected(), 0);
     }
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QTest::mouseClick(viewport, button, Qt::NoModifier, rowCenter(2));
         QTest::mouseDClick(viewport, button, Qt::NoModifier, rowCenter(2));
         QTest::mouseRelease(viewport, button, Qt::NoModifier, rowCenter(2));
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
         QCOMPARE(m_f->fakes.clipboard.writes, 0);
         QCOMPARE(opened, menus);
         QCOMPARE(m_window->Label1->text(), QStringLiteral("1文字：2番目選択"));
@@ -278,7 +278,7 @@ private Q_SLOTS:
         m_window->show();
         QTest::mouseClick(m_window->List1->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCenter(2));
         QCOMPARE(shown, QStringList{QStringLiteral("c")});
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("C")}));
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("C")}));
         QCOMPARE(m_window->Label1->text(), QStringLiteral("1文字：2番目選択"));
     }
 
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QTest::mousePress(m_window->List1->viewport(), Qt::RightButton, Qt::NoModifier, rowCenter(1));
         QCOMPARE(opened, QStringLiteral("mnuLIST_BOX"));
         QCOMPARE(depth, 1);
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
     }
 
     void typingSearchesAndEveryCommandActsOnTheShownEntry()
@@ -333,7 +333,7 @@ private Q_SLOTS:
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(1));
         QCOMPARE(m_window->Label1->text(), QStringLiteral("11文字：2番目選択"));
         QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(1));
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("ＡＰＰＬＥ juice"), QStringLiteral("Apple pie"),
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("ＡＰＰＬＥ juice"), QStringLiteral("Apple pie"),
                                                          QStringLiteral("banana"), QStringLiteral("cherry")}));
         QCOMPARE(m_f->fakes.clipboard.text, QStringLiteral("ＡＰＰＬＥ juice"));
         QCOMPARE(rows->rowCount(), 2);
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(1));
         QCOMPARE(session().history.selected(), 1);
         m_window->Command3->click();
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("ＡＰＰＬＥ juice"), QStringLiteral("banana"),
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("ＡＰＰＬＥ juice"), QStringLiteral("banana"),
                                                          QStringLiteral("cherry")}));
         QCOMPARE(session().history.selected(), 0);
 
