@@ -15,6 +15,10 @@ class HistoryList;
 #include <thread>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace historyfile {
 
 /** The records' texts, oldest first, each inserted at position 0. */
@@ -54,6 +58,12 @@ bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encod
     for (std::thread& t : pool) {
         t.join();
     }
+#ifdef __GLIBC__
+    // Each thread's read buffer was freed into that thread's arena, between the
+    // texts it made, where the allocator keeps it: given back here, a megabyte
+    // or more a thread.
+    malloc_trim(0);
+#endif
     return !failed;
 }
 
