@@ -289,3 +289,46 @@ TEST(HistoryFile, EveryCp932SequenceReadsAsTheCodecReadsIt)
 }
 
 } // namespace
+
+namespace {
+
+// The texts of every form the history holds: ASCII and Latin-1 (one byte a
+// character; the CP932 file and the UTF-8 one), UTF-16, byte escapes, empty, and
+// texts longer than the piece the writer encodes at a time.
+QStringList textsOfEveryForm()
+{
+    const QString bigAscii = QString((1 << 20) + 5, QLatin1Char('a')) + QStringLiteral("end");
+    QString bigLatin1 = QString((1 << 20) - 1, QLatin1Char('b')) + QStringLiteral("§°±×÷") + QStringLiteral("end");
+    return {QStringLiteral("plain ASCII"),
+            QStringLiteral("§°±×÷ in CP932"),
+            bigAscii,
+            bigLatin1,
+            QStringLiteral("日本語のテキスト"),
+            QString(),
+            QStringLiteral("x\r\n\r\ny")};
+}
+
+TEST(HistoryFile, EachFormOfTextReadsBackAsItWasWritten)
+{
+    const QStringList cp932 = textsOfEveryForm();
+    QStringList utf8 = cp932;
+    utf8 << QStringLiteral("café ½ ÿ") << QStringLiteral("é日本");
+    QStringList escapes = cp932;
+    escapes << QString(QChar(0xDC80)) + QStringLiteral("a") + QChar(0xDCFF);
+    for (const QStringList& items : {cp932, utf8, escapes}) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(historyfile::write(out, compacttext::fromStrings(items)));
+        fixtures::Input in(out.data());
+        HistoryList list;
+        historyfile::read(in, list, 99);
+        ASSERT_EQ(list.count(), items.size());
+        for (int i = 0; i < list.count(); ++i) {
+            EXPECT_EQ(list.at(i), items.at(i)) << i;
+            EXPECT_EQ(list.text(i).isLatin1(), CompactText(items.at(i)).isLatin1()) << i;
+            EXPECT_EQ(list.text(i).isAscii(), CompactText(items.at(i)).isAscii()) << i;
+        }
+    }
+}
+
+} // namespace

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -221,6 +222,42 @@ TEST_F(JournalFolder, AKilledRunIsReplayedOnTheFilesItContinuedFromAndWrittenAtO
     ProgramRun third;
     EXPECT_EQ(third.start().outcome, Journal::Recovery::None);
     EXPECT_TRUE(third.holdsTheChanges());
+}
+
+// Every form a history text is held in comes back from the journal unit for unit,
+// in the same form: the records hold UTF-16 units, lone surrogates included.
+TEST_F(JournalFolder, EachFormOfTextIsReplayedAsItWas)
+{
+    const QStringList texts{QStringLiteral("plain ASCII"),
+                            QStringLiteral("café ½ ÿ"),
+                            QStringLiteral("日本語のテキスト"),
+                            QString(QChar(0xD800)) + QStringLiteral("lone") + QChar(0xDFFF),
+                            QString(QChar(0xDC80)) + QStringLiteral("a") + QChar(0xDCFF),
+                            QString(),
+                            QString(200000, QLatin1Char('x'))};
+    {
+        ProgramRun run;
+        run.start();
+        for (const QString& t : texts) {
+            run.f.session.history.insert(0, t);
+        }
+        run.f.session.history.replace(1, QStringLiteral("ersetzt ü"));
+        run.journal.writeNow();
+        run.journal.waitForWrites();
+    }
+    QStringList expected = texts;
+    std::reverse(expected.begin(), expected.end());
+    expected[1] = QStringLiteral("ersetzt ü");
+    expected << QStringLiteral("前の回の履歴");
+    ProgramRun again;
+    const Journal::Recovery r = again.start();
+    EXPECT_TRUE(r.replayed.contains(historyfile::FileName));
+    const HistoryList& history = again.f.session.history;
+    ASSERT_EQ(compacttext::toStrings(history.items()), expected);
+    for (int i = 0; i < history.count(); ++i) {
+        EXPECT_EQ(history.text(i).isLatin1(), CompactText(expected.at(i)).isLatin1()) << i;
+        EXPECT_EQ(history.text(i).isAscii(), CompactText(expected.at(i)).isAscii()) << i;
+    }
 }
 
 // An older version named the journal alike on every machine: the first start of this

@@ -1,3 +1,5 @@
+#include "history/HistoryModel.h"
+#include "history/HistorySearch.h"
 #include "history/HistoryWindow.h"
 
 #include "history/HistoryOps.h"
@@ -359,6 +361,33 @@ private Q_SLOTS:
         QCOMPARE(rows->rowCount(), 3);
         QVERIFY(m_window->Command2->isEnabled());
         QCOMPARE(m_window->List1->y(), 420 / 15);
+    }
+
+    void fastTypingShowsWhatTheLastQueryFinds()
+    {
+        // Large enough that the search spreads over the cores; ASCII and UTF-16 entries.
+        const QString big(3 << 20, QLatin1Char('x'));
+        fill({big + QStringLiteral("Needle one"), QStringLiteral("ニードル"), big + QStringLiteral("needles"),
+              QStringLiteral("ｎｅｅｄｌｅ"), big, QStringLiteral("no")});
+        m_window->show();
+        QTest::keyClick(m_window->List1, 'n');
+        QLineEdit* field = m_window->txt_KENSAKU();
+        // Typed without a pause, with a typo taken back.
+        QTest::keyClicks(field, QStringLiteral("eex"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QStringLiteral("dles"));
+        QCOMPARE(field->text(), QStringLiteral("needles"));
+        QStringList shown;
+        QAbstractItemModel* rows = m_window->List1->model();
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            shown << rows->index(r, 0).data().toString();
+        }
+        QStringList expected;
+        for (int i : HistorySearch().find(session().history.items(), field->text())) {
+            expected << HistoryModel::displayLine(session().history.text(i));
+        }
+        QCOMPARE(shown, expected);
+        QCOMPARE(shown.size(), 1);
     }
 
     void aTypoThenBackSpaceSelectsTheHitThatShowsAgain()
