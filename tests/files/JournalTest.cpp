@@ -169,7 +169,8 @@ TEST(HistoryChanges, EachEditIsRecordedAsItselfAndReplaysToTheSameList)
         EXPECT_LE(changes.size(), c.maxRecords) << c.name;
         CompactTexts replayed = before;
         ASSERT_TRUE(Journal::applyHistory(replayed, changes)) << c.name;
-        EXPECT_EQ(replayed, c.after) << c.name;
+        // Compared as decoded texts: the comparison must not rest on the identity under test.
+        EXPECT_EQ(compacttext::toStrings(replayed), compacttext::toStrings(c.after)) << c.name;
     }
 }
 
