@@ -131,7 +131,35 @@ const char16_t* foldTable()
 template<typename Unit>
 bool foldsOneByOne(const Unit* p, qsizetype n, const char16_t* table)
 {
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    if constexpr (sizeof(Unit) == 2) {
+        // Eight units at a time where all of them stand in the ranges most texts
+        // are made of, each of which folds one by one (quickFold).
+        const auto within = [](__m128i v, char16_t from, char16_t to) {
+            // (v - from) <= (to - from), unsigned: the saturating difference is then 0.
+            const __m128i d = _mm_sub_epi16(v, _mm_set1_epi16(short(from)));
+            return _mm_cmpeq_epi16(_mm_subs_epu16(d, _mm_set1_epi16(short(to - from))), _mm_setzero_si128());
+        };
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i ok = within(v, 0x0000, 0x007F);
+            ok = _mm_or_si128(ok, within(v, 0x4E00, 0x9FFF));
+            ok = _mm_or_si128(ok, within(v, 0x3041, 0x3096));
+            ok = _mm_or_si128(ok, within(v, 0x30A1, 0x30F6));
+            ok = _mm_or_si128(ok, within(v, 0xFF01, 0xFF5E));
+            ok = _mm_or_si128(ok, within(v, 0xFF61, 0xFF9D));
+            if (_mm_movemask_epi8(ok) != 0xFFFF) {
+                for (qsizetype k = i; k < i + 8; ++k) {
+                    if (p[k] >= 0x80 && !table[p[k]]) {
+                        return false;
+                    }
+                }
+            }
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         const char16_t c = p[i];
         if (c >= 0x80 && !table[c]) {
             return false;
@@ -201,6 +229,70 @@ bool holdsAscii(const uchar* hay, qsizetype n, QStringView needle, const char16_
             }
             if (k == m) {
                 return true;
+            }
+        }
+    }
+    return holdsOneByOne(hay + i, n - i, needle, table);
+}
+
+// The units that fold to one unit, as many as a character commonly has (a, A, ａ, Ａ;
+// は, ハ, ﾊ); `n` is 0 when there are more, or none.
+struct Sources
+{
+    static constexpr int Max = 8;
+    __m128i unit[Max];
+    int n = 0;
+    Sources(char16_t folded, const char16_t* table)
+    {
+        if (folded == 0) {
+            return;
+        }
+        for (int c = 0; c < 0x10000; ++c) {
+            if (table[c] == folded) {
+                if (n == Max) {
+                    n = 0;
+                    return;
+                }
+                unit[n++] = _mm_set1_epi16(short(c));
+            }
+        }
+    }
+    __m128i in(__m128i v) const
+    {
+        __m128i any = _mm_cmpeq_epi16(v, unit[0]);
+        for (int k = 1; k < n; ++k) {
+            any = _mm_or_si128(any, _mm_cmpeq_epi16(v, unit[k]));
+        }
+        return any;
+    }
+};
+
+// `holdsOneByOne` over UTF-16, eight units at a time: the places where a unit that
+// folds to the needle's first one stands, and one that folds to its last one where
+// the needle would end, are found by comparing eight units at once.
+bool holdsUtf16(const char16_t* hay, qsizetype n, QStringView needle, const char16_t* table, const Sources& first,
+                const Sources& last)
+{
+    const qsizetype m = needle.size();
+    if (m > n) {
+        return false;
+    }
+    qsizetype i = 0;
+    if (first.n && last.n) {
+        for (; i + m - 1 + 8 <= n; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + m - 1));
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(first.in(a), last.in(b)))) & 0x5555u;
+            while (mask) {
+                const qsizetype at = i + __builtin_ctz(mask) / 2;
+                mask &= mask - 1;
+                qsizetype k = 0;
+                while (k < m && table[hay[at + k]] == needle.at(k).unicode()) {
+                    ++k;
+                }
+                if (k == m) {
+                    return true;
+                }
             }
         }
     }
@@ -372,6 +464,10 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
         total += m_cache.at(i).original.size();
     }
     const char16_t* const table = foldTable();
+#ifdef __SSE2__
+    const Sources first(needle.isEmpty() ? 0 : needle.front().unicode(), table);
+    const Sources last(needle.isEmpty() ? 0 : needle.back().unicode(), table);
+#endif
     Entry* const cache = m_cache.data(); // detached here, not by the threads
     QList<char> hit(candidates.size(), 0);
     char* const hits = hit.data();
@@ -398,7 +494,11 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
             found = holdsOneByOne(reinterpret_cast<const uchar*>(t.latin1().data()), t.size(), needle, table);
 #endif
         } else {
+#ifdef __SSE2__
+            found = holdsUtf16(t.utf16().utf16(), t.size(), needle, table, first, last);
+#else
             found = holdsOneByOne(t.utf16().utf16(), t.size(), needle, table);
+#endif
         }
         hits[k] = found ? 1 : 0;
     };
