@@ -169,21 +169,25 @@ bool foldsOneByOne(const Unit* p, qsizetype n, const char16_t* table)
 }
 
 // `holds` over the folded text of a text that folds one by one, without making it.
+// Whether the folded text holds the needle at `at` (the needle fits there).
+template<typename Unit>
+bool foldedAt(const Unit* hay, qsizetype at, QStringView needle, const char16_t* table)
+{
+    const char16_t* const want = needle.utf16();
+    for (qsizetype k = 0, m = needle.size(); k < m; ++k) {
+        if (table[hay[at + k]] != want[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template<typename Unit>
 bool holdsOneByOne(const Unit* hay, qsizetype n, QStringView needle, const char16_t* table)
 {
-    const char16_t* const want = needle.utf16();
-    const qsizetype m = needle.size();
-    const char16_t first = want[0];
-    for (qsizetype i = 0, last = n - m; i <= last; ++i) {
-        if (table[hay[i]] != first) {
-            continue;
-        }
-        qsizetype k = 1;
-        while (k < m && table[hay[i + k]] == want[k]) {
-            ++k;
-        }
-        if (k == m) {
+    const char16_t first = needle.front().unicode();
+    for (qsizetype i = 0, last = n - needle.size(); i <= last; ++i) {
+        if (table[hay[i]] == first && foldedAt(hay, i, needle, table)) {
             return true;
         }
     }
@@ -223,11 +227,7 @@ bool holdsAscii(const uchar* hay, qsizetype n, QStringView needle, const char16_
         while (mask) {
             const qsizetype at = i + __builtin_ctz(mask);
             mask &= mask - 1;
-            qsizetype k = 0;
-            while (k < m && table[hay[at + k]] == needle.at(k).unicode()) {
-                ++k;
-            }
-            if (k == m) {
+            if (foldedAt(hay, at, needle, table)) {
                 return true;
             }
         }
@@ -286,11 +286,7 @@ bool holdsUtf16(const char16_t* hay, qsizetype n, QStringView needle, const char
             while (mask) {
                 const qsizetype at = i + __builtin_ctz(mask) / 2;
                 mask &= mask - 1;
-                qsizetype k = 0;
-                while (k < m && table[hay[at + k]] == needle.at(k).unicode()) {
-                    ++k;
-                }
-                if (k == m) {
+                if (foldedAt(hay, at, needle, table)) {
                     return true;
                 }
             }
