@@ -79,7 +79,7 @@ void HistorySave(benchmark::State& state)
     Folder folder;
     const QStringList items = bigHistory();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(historyfile::save(historyfile::FileName, items));
+        benchmark::DoNotOptimize(historyfile::save(historyfile::FileName, compacttext::fromStrings(items)));
     }
     state.SetBytesProcessed(state.iterations() * QFile(historyfile::FileName).size());
 }
@@ -88,7 +88,7 @@ BENCHMARK(HistorySave)->Unit(benchmark::kMillisecond);
 void HistoryLoad(benchmark::State& state)
 {
     Folder folder;
-    historyfile::save(historyfile::FileName, bigHistory());
+    historyfile::save(historyfile::FileName, compacttext::fromStrings(bigHistory()));
     for (auto _ : state) {
         HistoryList list;
         historyfile::load(historyfile::FileName, list, 99);
@@ -135,7 +135,7 @@ void HistoryRead(benchmark::State& state)
     if (state.range(1)) {
         items[50] += QStringLiteral("😀");
     }
-    historyfile::save(historyfile::FileName, items);
+    historyfile::save(historyfile::FileName, compacttext::fromStrings(items));
     const qint64 size = QFile(historyfile::FileName).size();
     for (auto _ : state) {
         HistoryList list;
@@ -163,7 +163,7 @@ void HistorySaveUtf8(benchmark::State& state)
     QStringList items = bigHistory();
     items[50] += QStringLiteral("😀");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(historyfile::save(historyfile::FileName, items));
+        benchmark::DoNotOptimize(historyfile::save(historyfile::FileName, compacttext::fromStrings(items)));
     }
 }
 BENCHMARK(HistorySaveUtf8)->Unit(benchmark::kMillisecond);

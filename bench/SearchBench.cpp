@@ -4,49 +4,82 @@
 
 namespace {
 
-// 99 distinct entries of 1 MB of mixed Japanese and Latin text, each ending
-// in its own number, so a query can find one of them.
-QStringList entries()
+// 99 distinct entries of about 1 MB of `line` repeated, each ending in its own
+// number, so a query can find one of them; held as the history holds them.
+CompactTexts entries(const QString& line, const QString& number)
 {
-    const QString line = QStringLiteral("クリップボード履歴の検索テスト ﾊﾝｶｸ ＺＥＮＫＡＫＵ Latin text 0123456789\r\n");
-    QStringList list;
+    CompactTexts list;
     for (int i = 0; i < 99; ++i) {
         QString text;
         text.reserve(1 << 20);
         while (text.size() + line.size() <= (1 << 20) - 16) {
             text += line;
         }
-        text += QStringLiteral("番号%1").arg(i);
+        text += number.arg(i);
         list.append(text);
     }
     return list;
 }
 
-// One keystroke of a search: the entries were folded when the search began,
-// so this is the cost of narrowing the list as the user types.
-void BM_SearchKeystroke99Megabytes(benchmark::State& state)
+// Mixed Japanese and Latin text (UTF-16, two bytes a character).
+CompactTexts japanese()
 {
-    const QStringList list = entries();
+    return entries(QStringLiteral("クリップボード履歴の検索テスト ﾊﾝｶｸ ＺＥＮＫＡＫＵ Latin text 0123456789\r\n"),
+                   QStringLiteral("番号%1"));
+}
+
+// ASCII text (one byte a character), as copied from a terminal or an editor.
+CompactTexts ascii()
+{
+    return entries(QStringLiteral("Clipboard history search test: Latin text, numbers 0123456789 and a path /usr/lib\r\n"),
+                   QStringLiteral("Number%1"));
+}
+
+// One keystroke while searching: alternating queries that do not narrow each
+// other, so that every entry is compared.
+void keystroke(benchmark::State& state, const CompactTexts& list, const QString (&queries)[2])
+{
     HistorySearch search;
     search.find(list, QStringLiteral("x"));
-    const QString queries[] = {QStringLiteral("番号4"), QStringLiteral("ばんごう")};
     int n = 0;
     for (auto _ : state) {
-        // Alternating queries that do not narrow each other: every entry is compared.
         benchmark::DoNotOptimize(search.find(list, queries[n++ % 2]));
     }
 }
-BENCHMARK(BM_SearchKeystroke99Megabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first keystroke: every entry folded, then compared.
-void BM_SearchFirstKeystroke99Megabytes(benchmark::State& state)
+// The first keystroke of a search: nothing kept from before.
+void firstKeystroke(benchmark::State& state, const CompactTexts& list, const QString& query)
 {
-    const QStringList list = entries();
     for (auto _ : state) {
         HistorySearch search;
-        benchmark::DoNotOptimize(search.find(list, QStringLiteral("番号4")));
+        benchmark::DoNotOptimize(search.find(list, query));
     }
 }
+
+void BM_SearchKeystroke99Megabytes(benchmark::State& state)
+{
+    const QString queries[] = {QStringLiteral("番号4"), QStringLiteral("ばんごう")};
+    keystroke(state, japanese(), queries);
+}
+BENCHMARK(BM_SearchKeystroke99Megabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchFirstKeystroke99Megabytes(benchmark::State& state)
+{
+    firstKeystroke(state, japanese(), QStringLiteral("番号4"));
+}
 BENCHMARK(BM_SearchFirstKeystroke99Megabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchKeystroke99MegabytesAscii(benchmark::State& state)
+{
+    const QString queries[] = {QStringLiteral("number4"), QStringLiteral("ＮＯＮＥ")};
+    keystroke(state, ascii(), queries);
+}
+BENCHMARK(BM_SearchKeystroke99MegabytesAscii)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchFirstKeystroke99MegabytesAscii(benchmark::State& state)
+{
+    firstKeystroke(state, ascii(), QStringLiteral("q")); // in no entry: every byte is looked at
+}
+BENCHMARK(BM_SearchFirstKeystroke99MegabytesAscii)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void HistoryList::insert(int i, const QString& text)
+void HistoryList::insert(int i, const CompactText& text)
 {
     const int at = qBound(0, i, count());
     m_items.insert(at, text);
@@ -14,13 +14,13 @@ void HistoryList::insert(int i, const QString& text)
     }
 }
 
-void HistoryList::insertAll(int i, const QStringList& texts)
+void HistoryList::insertAll(int i, const CompactTexts& texts)
 {
     if (texts.isEmpty()) {
         return;
     }
     const int at = qBound(0, i, count());
-    m_items.insert(at, texts.size(), QString());
+    m_items.insert(at, texts.size(), CompactText());
     std::copy(texts.cbegin(), texts.cend(), m_items.begin() + at);
     Q_EMIT changed();
     if (m_selected >= at) {
@@ -39,7 +39,7 @@ void HistoryList::removeAt(int i)
     Q_EMIT changed();
 }
 
-void HistoryList::replace(int i, const QString& text)
+void HistoryList::replace(int i, const CompactText& text)
 {
     if (i < 0 || i >= count()) {
         return;

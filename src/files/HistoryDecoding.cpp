@@ -37,20 +37,20 @@ QByteArray withCrLf(QByteArrayView bytes)
 
 } // namespace
 
-QString decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding)
+CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding)
 {
     QByteArray joined;
     if (hasLoneCr(bytes)) {
         joined = withCrLf(bytes);
         bytes = joined;
     }
-    // Both encodings read ASCII as it is: no converter for a record of it.
+    // Both encodings read ASCII as it is: no converter, and its bytes are its compact form.
     if (isAscii(bytes)) {
-        return QString::fromLatin1(bytes);
+        return CompactText::fromLatin1(bytes);
     }
     QString text;
     if (encoding == textcodec::Encoding::Cp932 && textcodec::decodeCp932ByTable(bytes, text)) {
-        return text;
+        return CompactText(text);
     }
     text.clear();
     textcodec::appendDecoded(text, bytes, encoding);
@@ -58,10 +58,10 @@ QString decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding)
     if (text.capacity() - text.size() > text.size() / 16) {
         text.squeeze();
     }
-    return text;
+    return CompactText(text);
 }
 
-void insertRecords(QStringList texts, HistoryList& history)
+void insertRecords(CompactTexts texts, HistoryList& history)
 {
     // Each record goes to position 0, so the one read last, the newest, ends on top.
     std::reverse(texts.begin(), texts.end());

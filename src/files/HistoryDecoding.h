@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/CompactText.h"
 #include "files/HistorySplitter.h"
 #include "files/TextCodec.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringList>
 
 class HistoryList;
 
@@ -15,21 +15,25 @@ class HistoryList;
 #include <thread>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace historyfile {
 
 /** The records' texts, oldest first, each inserted at position 0. */
-void insertRecords(QStringList texts, HistoryList& history);
-/** One record's bytes as its text: a lone CR becomes CR LF. */
-QString decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding);
+void insertRecords(CompactTexts texts, HistoryList& history);
+/** One record's bytes as its text, held compactly: a lone CR becomes CR LF. */
+CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding);
 
 // Decodes the records on several cores when there is much to decode; `fetch`
 // gives a record's bytes (false when they cannot be read).
 template<typename Fetch>
 bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encoding, qint64 total,
-               QStringList* texts, Fetch fetch)
+               CompactTexts* texts, Fetch fetch)
 {
     texts->resize(records.size());
-    QString* const out = texts->data();
+    CompactText* const out = texts->data();
     std::atomic<qsizetype> next{0};
     std::atomic<bool> failed{false};
     auto work = [&] {
@@ -54,6 +58,12 @@ bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encod
     for (std::thread& t : pool) {
         t.join();
     }
+#ifdef __GLIBC__
+    // Each thread's read buffer was freed into that thread's arena, between the
+    // texts it made, where the allocator keeps it: given back here, a megabyte
+    // or more a thread.
+    malloc_trim(0);
+#endif
     return !failed;
 }
 

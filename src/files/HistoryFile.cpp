@@ -44,11 +44,11 @@ namespace {
 
 // Every record of the file's bytes decoded, oldest first, as the reader inserts them;
 // a large file on several cores. Stops at the first fault and keeps what came before it.
-QStringList decodeRecords(QByteArrayView file)
+CompactTexts decodeRecords(QByteArrayView file)
 {
     Splitter splitter;
     splitter.take(file, 0);
-    QStringList texts;
+    CompactTexts texts;
     decodeAll(splitter.records(), splitter.encoding(), file.size(), &texts,
               [file](const Splitter::Record& r, QByteArray&, QByteArrayView* bytes) {
                   *bytes = file.sliced(qsizetype(r.start), qsizetype(r.size));
@@ -79,7 +79,7 @@ namespace {
 
 // The file's bytes in one encoding, record by record, so that no copy of the whole
 // history is made; false in `*fits` as soon as a text does not fit CP932.
-bool writeAs(QIODevice& device, const QStringList& items, textcodec::Encoding encoding, bool* fits, QString* error)
+bool writeAs(QIODevice& device, const CompactTexts& items, textcodec::Encoding encoding, bool* fits, QString* error)
 {
     const bool cp932 = encoding == textcodec::Encoding::Cp932;
     auto putPiece = [&](QStringView text) {
@@ -110,13 +110,33 @@ bool writeAs(QIODevice& device, const QStringList& items, textcodec::Encoding en
         }
         return putPiece(text);
     };
+    // A Latin-1 text decoded a piece at a time, so that no whole UTF-16 copy is made;
+    // ASCII is its own UTF-8.
+    auto putText = [&](const CompactText& text) {
+        if (!text.isLatin1()) {
+            return put(text.utf16());
+        }
+        if (text.isAscii() && !cp932) {
+            return safefile::writeAll(device, text.latin1(), error);
+        }
+        constexpr qsizetype Piece = 1 << 20;
+        QByteArrayView rest = text.latin1();
+        do {
+            const QByteArrayView piece = rest.first(std::min(Piece, rest.size()));
+            if (!putPiece(QString::fromLatin1(piece))) {
+                return false;
+            }
+            rest = rest.sliced(piece.size());
+        } while (!rest.isEmpty());
+        return true;
+    };
     static const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
     const QByteArray end = (textfile::Crlf + Separator + textfile::Crlf).toLatin1();
     if ((!cp932 && !safefile::writeAll(device, Bom, error)) || !put(textfile::writeText(Header) + textfile::Crlf)) {
         return false;
     }
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
-        if (!put(items.at(i)) || !safefile::writeAll(device, end, error)) {
+        if (!putText(items.at(i)) || !safefile::writeAll(device, end, error)) {
             return false;
         }
     }
@@ -138,7 +158,7 @@ bool truncateAt(QIODevice& device, qint64 size)
 
 } // namespace
 
-bool write(QIODevice& device, const QStringList& items, QString* error)
+bool write(QIODevice& device, const CompactTexts& items, QString* error)
 {
     const qint64 start = device.pos();
     bool fits = true;
@@ -161,7 +181,7 @@ bool write(QIODevice& device, const QStringList& items, QString* error)
     return true;
 }
 
-bool save(const QString& path, const QStringList& items, QString* error)
+bool save(const QString& path, const CompactTexts& items, QString* error)
 {
     return safefile::write(
         path, [&items](QIODevice& device, QString* why) { return write(device, items, why); }, safefile::Private,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CompactText.h"
 #include "files/SafeFile.h"
 
 #include <QByteArrayView>
@@ -35,13 +36,13 @@ void read(QByteArrayView bytes, HistoryList& history, int limit);
 void read(QIODevice& device, HistoryList& history, int limit);
 /** The file's bytes, written record by record (no copy of the whole history); from
  *  the device's position, which it may seek back to once for a UTF-8 second try. */
-bool write(QIODevice& device, const QStringList& items, QString* error = nullptr);
+bool write(QIODevice& device, const CompactTexts& items, QString* error = nullptr);
 
 /** Reads the file at `path`, in windows of `window` bytes (or the longest line, when
  *  longer); Missing and Failed leave everything as it was. `partial` says whether the
  *  reading stopped at a fault before the end of the file. */
 safefile::Read load(const QString& path, HistoryList& history, int limit, qsizetype window = 4 << 20,
                     bool* partial = nullptr);
-bool save(const QString& path, const QStringList& items, QString* error = nullptr);
+bool save(const QString& path, const CompactTexts& items, QString* error = nullptr);
 
 } // namespace historyfile

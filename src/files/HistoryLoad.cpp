@@ -88,7 +88,7 @@ safefile::Read load(const QString& path, HistoryList& history, int limit, qsizet
         kept = have - cut;
     }
     bytes = QByteArray();
-    QStringList texts;
+    CompactTexts texts;
     if (ok && limit >= 2) {
         ok = decodeAll(splitter.records(), splitter.encoding(), offset, &texts,
                        [fd](const Splitter::Record& r, QByteArray& buffer, QByteArrayView* bytes) {

@@ -131,6 +131,13 @@ bool same(const QString& a, const QString& b)
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
+// An entry that stayed in the list shares its data with the recorded one: the
+// comparison of the texts is then skipped.
+bool same(const CompactText& a, const CompactText& b)
+{
+    return a.sharesWith(b) || a == b;
+}
+
 // The journal's name when it is kept aside: the time it was set aside, and a number
 // should that name be taken.
 QString asideName(const QDir& folder)
@@ -204,7 +211,7 @@ QString Journal::partName(int part)
     return part == PalettePart ? palettefile::FileName : part == SettingsPart ? settingsfile::FileName : historyfile::name();
 }
 
-std::vector<Journal::Change> Journal::historyChanges(const QStringList& before, const QStringList& after)
+std::vector<Journal::Change> Journal::historyChanges(const CompactTexts& before, const CompactTexts& after)
 {
     std::vector<Change> out;
     const int oldSize = int(before.size());
@@ -295,7 +302,7 @@ std::vector<Journal::Change> Journal::historyChanges(const QStringList& before, 
     return out;
 }
 
-bool Journal::applyHistory(QStringList& items, const std::vector<Change>& changes)
+bool Journal::applyHistory(CompactTexts& items, const std::vector<Change>& changes)
 {
     for (const Change& c : changes) {
         const int size = int(items.size());
@@ -653,7 +660,7 @@ Journal::Recovery Journal::open(const QString& folder, const Identities& read, c
             d = Replay;
         }
         if (d == Replay && part == HistoryPart) {
-            QStringList items = m_models.history.items();
+            CompactTexts items = m_models.history.items();
             if (Journal::applyHistory(items, changes[size_t(part)])) {
                 m_models.history.clear();
                 m_models.history.insertAll(0, items);
@@ -709,13 +716,13 @@ Journal::Recovery Journal::open(const QString& folder, const Identities& read, c
     if (decision[PalettePart] == Replay) {
         for (const Change& c : changes[PalettePart]) {
             if (c.kind == Change::Button && c.pos >= 1 && c.pos <= ButtonTexts::Count) {
-                m_models.palette.edit()[size_t(c.pos)] = c.text;
+                m_models.palette.edit()[size_t(c.pos)] = c.text.toString();
             }
         }
         m_models.palette.markChanged();
     }
     if (decision[SettingsPart] == Replay && !changes[SettingsPart].empty()) {
-        QByteArray bytes = textfile::encodeFile(changes[SettingsPart].back().text);
+        QByteArray bytes = textfile::encodeFile(changes[SettingsPart].back().text.toString());
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         settingsfile::read(buffer, m_models.settings, effects);
@@ -786,11 +793,11 @@ void Journal::markDirty()
     }
 }
 
-std::vector<Journal::Change> Journal::pendingChanges(QStringList* released)
+std::vector<Journal::Change> Journal::pendingChanges(CompactTexts* released)
 {
     std::vector<Change> out;
     const bool whole = m_failed->exchange(false);
-    const QStringList& history = m_models.history.items();
+    const CompactTexts& history = m_models.history.items();
     if (whole) {
         out.push_back({HistoryPart, Change::Clear, 0, 0, {}});
         for (int i = 0; i < history.size(); ++i) {
@@ -820,7 +827,7 @@ void Journal::writeNow()
     if (!m_db) {
         return;
     }
-    QStringList released;
+    CompactTexts released;
     std::vector<Change> changes = pendingChanges(&released);
     if (changes.empty()) {
         return;
@@ -839,7 +846,10 @@ void Journal::writeNow()
                 q.bind(2, qint64(c.kind));
                 q.bind(3, qint64(c.pos));
                 q.bind(4, qint64(c.n));
-                q.bindText(5, c.text);
+                // Recorded as UTF-16 units whatever the form held; the decoded copy
+                // lives only while SQLite copies it.
+                const QString text = c.text.toString();
+                q.bindText(5, text);
                 ok = q.run();
             }
         }
@@ -931,7 +941,7 @@ bool Journal::saveOne(int part, QString* error)
         small = textfile::encodeFile(settingsfile::format(m_models.settings, windows));
     }
     if (part == HistoryPart) {
-        const QStringList items = m_models.history.items();
+        const CompactTexts items = m_models.history.items();
         produce = [items](QIODevice& device, QString* why) { return historyfile::write(device, items, why); };
     } else {
         produce = [&small](QIODevice& device, QString* why) { return safefile::writeAll(device, small, why); };

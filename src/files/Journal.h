@@ -9,6 +9,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include "core/CompactText.h"
+
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
@@ -156,16 +158,16 @@ public:
         int kind = Insert;
         int pos = 0;
         int n = 0;
-        QString text;
+        CompactText text;
     };
     /** The changes that turn the history `before` into `after`. */
-    static std::vector<Change> historyChanges(const QStringList& before, const QStringList& after);
+    static std::vector<Change> historyChanges(const CompactTexts& before, const CompactTexts& after);
     /** `changes` applied to `items`; false when one does not fit (nothing is then certain). */
-    static bool applyHistory(QStringList& items, const std::vector<Change>& changes);
+    static bool applyHistory(CompactTexts& items, const std::vector<Change>& changes);
 
 private:
     /** The changes since the last record; `released` gets the history as last recorded. */
-    std::vector<Change> pendingChanges(QStringList* released);
+    std::vector<Change> pendingChanges(CompactTexts* released);
     bool exec(const char* sql);
     void adoptLegacy(const QDir& dir);
     bool recordBase(int part, const FileIdentity& identity, const QByteArray* bytes = nullptr);
@@ -183,7 +185,7 @@ private:
     QString m_folder;
     sqlite3* m_db = nullptr;
     // What the journal holds now, to tell the next change from.
-    QStringList m_history;
+    CompactTexts m_history;
     std::array<QString, 41> m_palette;
     QString m_settings;
     // Set by the writer: a record did not reach the journal, so the next one

@@ -115,7 +115,7 @@ void OutsideChanges::start(const QString& folder, const QStringList& unread, con
             // The journal's base of the history stays what start-up read: its changes
             // are recorded from there.
             known.entries = outsidemerge::wholeHistory(bytes).value_or(QStringList());
-            known.after = m_models.history.items();
+            known.after = compacttext::toStrings(m_models.history.items());
             continue;
         }
         known.bytes = bytes;
@@ -235,7 +235,7 @@ bool OutsideChanges::mergeHistory(Known& known, const QByteArray& bytes)
 {
     HistoryList& history = m_models.history;
     const QStringList theirs = *outsidemerge::wholeHistory(bytes);
-    const QStringList ours = history.items();
+    const QStringList ours = compacttext::toStrings(history.items());
     QStringList merged =
         outsidemerge::history(known.entries, ours, theirs, qMax(1, m_models.settings.history.RirekiMax));
     // Nothing new on either side, and nothing moved here since the last merge: their
@@ -247,7 +247,7 @@ bool OutsideChanges::mergeHistory(Known& known, const QByteArray& bytes)
     if (ours == known.after && sortedMerged == sortedTheirs) {
         merged = theirs;
     }
-    for (const Journal::Change& c : Journal::historyChanges(ours, merged)) {
+    for (const Journal::Change& c : Journal::historyChanges(history.items(), compacttext::fromStrings(merged))) {
         switch (c.kind) {
         case Journal::Change::Insert:
             history.insert(c.pos, c.text);
@@ -261,7 +261,7 @@ bool OutsideChanges::mergeHistory(Known& known, const QByteArray& bytes)
             history.replace(c.pos, c.text);
             break;
         case Journal::Change::Move: {
-            const QString text = history.at(c.pos);
+            const CompactText text = history.text(c.pos);
             history.removeAt(c.pos);
             history.insert(c.n, text);
             break;
@@ -274,7 +274,7 @@ bool OutsideChanges::mergeHistory(Known& known, const QByteArray& bytes)
         }
     }
     known.entries = theirs;
-    known.after = history.items();
+    known.after = compacttext::toStrings(history.items());
     return ours != known.after;
 }
 

@@ -93,7 +93,7 @@ std::optional<QStringList> wholeHistory(const QByteArray& bytes)
     if (read.count() != separators) {
         return std::nullopt;
     }
-    return read.items();
+    return compacttext::toStrings(read.items());
 }
 
 QStringList history(const QStringList& base, const QStringList& ours, const QStringList& theirs, int limit)

@@ -67,10 +67,21 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || position < 0 || position >= m_list.count()) {
         return QVariant();
     }
-    return displayLine(m_list.at(position));
+    return displayLine(m_list.text(position));
 }
 
 namespace {
+
+// The entry's units, as it is held: Latin-1 bytes or UTF-16 units, one character
+// (or surrogate half) each, so that a Latin-1 entry is never decoded whole to be shown.
+template<typename Unit>
+struct Units
+{
+    const Unit* p;
+    qsizetype n;
+    qsizetype size() const { return n; }
+    QChar at(qsizetype i) const { return QChar(char16_t(p[i])); }
+};
 
 bool isBreak(QChar c)
 {
@@ -79,7 +90,8 @@ bool isBreak(QChar c)
 
 // Where the shown text begins: after the leading lines that hold only blanks,
 // unless every line does.
-qsizetype firstShownLine(const QString& entry)
+template<typename Entry>
+qsizetype firstShownLine(const Entry& entry)
 {
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < entry.size(); ++i) {
@@ -96,21 +108,20 @@ qsizetype firstShownLine(const QString& entry)
     return 0;
 }
 
-} // namespace
-
-QString HistoryModel::displayLine(const QString& entry)
+template<typename Entry>
+QString lineOf(const Entry& entry)
 {
     QString line;
     qsizetype i = firstShownLine(entry);
     int chars = 0;
-    while (i < entry.size() && chars < MaxLineChars) {
+    while (i < entry.size() && chars < HistoryModel::MaxLineChars) {
         const QChar c = entry.at(i);
         if (isBreak(c)) {
             // CR LF, a lone CR and a lone LF are one break each.
             if (c == QLatin1Char('\r') && i + 1 < entry.size() && entry.at(i + 1) == QLatin1Char('\n')) {
                 ++i;
             }
-            line += QChar(BreakMark);
+            line += QChar(HistoryModel::BreakMark);
         } else {
             line += c;
             if (c.isHighSurrogate() && i + 1 < entry.size() && entry.at(i + 1).isLowSurrogate()) {
@@ -124,4 +135,19 @@ QString HistoryModel::displayLine(const QString& entry)
         line += QStringLiteral(" …");
     }
     return line;
+}
+
+} // namespace
+
+QString HistoryModel::displayLine(const QString& entry)
+{
+    return lineOf(Units<char16_t>{reinterpret_cast<const char16_t*>(entry.constData()), entry.size()});
+}
+
+QString HistoryModel::displayLine(const CompactText& entry)
+{
+    if (entry.isLatin1()) {
+        return lineOf(Units<uchar>{reinterpret_cast<const uchar*>(entry.latin1().data()), entry.size()});
+    }
+    return lineOf(Units<char16_t>{entry.utf16().utf16(), entry.size()});
 }

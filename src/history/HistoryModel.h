@@ -42,6 +42,7 @@ public:
      *  blank, joined by BreakMark, at most MaxLineChars characters, and "…"
      *  when the entry goes on. An entry of blank lines alone keeps them. */
     static QString displayLine(const QString& entry);
+    static QString displayLine(const CompactText& entry);
 
 private:
     void refilter();

@@ -3,6 +3,10 @@
 #include <QHash>
 #include <QtConcurrent/QtConcurrentMap>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Katakana to hiragana, as ICU's transliterator maps them: the letters
@@ -104,6 +108,194 @@ inline char16_t quickFold(char16_t c)
     }
 }
 
+// quickFold of every UTF-16 unit.
+struct FoldTable
+{
+    char16_t unit[0x10000];
+    FoldTable()
+    {
+        for (int c = 0; c < 0x10000; ++c) {
+            unit[c] = quickFold(char16_t(c));
+        }
+    }
+};
+
+const char16_t* foldTable()
+{
+    static const FoldTable table;
+    return table.unit;
+}
+
+// Whether every unit folds on its own, so that the folded text is the table's
+// image of the text, unit for unit (what `fold` makes of it, line by line).
+template<typename Unit>
+bool foldsOneByOne(const Unit* p, qsizetype n, const char16_t* table)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    if constexpr (sizeof(Unit) == 2) {
+        // Eight units at a time where all of them stand in the ranges most texts
+        // are made of, each of which folds one by one (quickFold).
+        const auto within = [](__m128i v, char16_t from, char16_t to) {
+            // (v - from) <= (to - from), unsigned: the saturating difference is then 0.
+            const __m128i d = _mm_sub_epi16(v, _mm_set1_epi16(short(from)));
+            return _mm_cmpeq_epi16(_mm_subs_epu16(d, _mm_set1_epi16(short(to - from))), _mm_setzero_si128());
+        };
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i ok = within(v, 0x0000, 0x007F);
+            ok = _mm_or_si128(ok, within(v, 0x4E00, 0x9FFF));
+            ok = _mm_or_si128(ok, within(v, 0x3041, 0x3096));
+            ok = _mm_or_si128(ok, within(v, 0x30A1, 0x30F6));
+            ok = _mm_or_si128(ok, within(v, 0xFF01, 0xFF5E));
+            ok = _mm_or_si128(ok, within(v, 0xFF61, 0xFF9D));
+            if (_mm_movemask_epi8(ok) != 0xFFFF) {
+                for (qsizetype k = i; k < i + 8; ++k) {
+                    if (p[k] >= 0x80 && !table[p[k]]) {
+                        return false;
+                    }
+                }
+            }
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x80 && !table[c]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `holds` over the folded text of a text that folds one by one, without making it.
+// Whether the folded text holds the needle at `at` (the needle fits there).
+template<typename Unit>
+bool foldedAt(const Unit* hay, qsizetype at, QStringView needle, const char16_t* table)
+{
+    const char16_t* const want = needle.utf16();
+    for (qsizetype k = 0, m = needle.size(); k < m; ++k) {
+        if (table[hay[at + k]] != want[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template<typename Unit>
+bool holdsOneByOne(const Unit* hay, qsizetype n, QStringView needle, const char16_t* table)
+{
+    const char16_t first = needle.front().unicode();
+    for (qsizetype i = 0, last = n - needle.size(); i <= last; ++i) {
+        if (table[hay[i]] == first && foldedAt(hay, i, needle, table)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+#ifdef __SSE2__
+// `holdsOneByOne` over ASCII bytes, sixteen at a time: the places where the
+// needle's first and last characters stand (either case of a letter) are found
+// by comparing sixteen bytes at once, and only those are compared in full.
+bool holdsAscii(const uchar* hay, qsizetype n, QStringView needle, const char16_t* table)
+{
+    const qsizetype m = needle.size();
+    for (const QChar c : needle) {
+        if (c.unicode() >= 0x80) {
+            return false; // ASCII folds to ASCII
+        }
+    }
+    if (m > n) {
+        return false;
+    }
+    const auto lane = [](char16_t c, __m128i* value, __m128i* caseBit) {
+        const bool letter = c >= u'a' && c <= u'z';
+        *value = _mm_set1_epi8(char(c));
+        *caseBit = _mm_set1_epi8(letter ? 0x20 : 0);
+    };
+    __m128i first, firstCase, last, lastCase;
+    lane(needle.front().unicode(), &first, &firstCase);
+    lane(needle.back().unicode(), &last, &lastCase);
+    qsizetype i = 0;
+    for (; i + m - 1 + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + m - 1));
+        const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstCase), first),
+                                           _mm_cmpeq_epi8(_mm_or_si128(b, lastCase), last));
+        unsigned mask = unsigned(_mm_movemask_epi8(hits));
+        while (mask) {
+            const qsizetype at = i + __builtin_ctz(mask);
+            mask &= mask - 1;
+            if (foldedAt(hay, at, needle, table)) {
+                return true;
+            }
+        }
+    }
+    return holdsOneByOne(hay + i, n - i, needle, table);
+}
+
+// The units that fold to one unit, as many as a character commonly has (a, A, ａ, Ａ;
+// は, ハ, ﾊ); `n` is 0 when there are more, or none.
+struct Sources
+{
+    static constexpr int Max = 8;
+    __m128i unit[Max];
+    int n = 0;
+    Sources(char16_t folded, const char16_t* table)
+    {
+        if (folded == 0) {
+            return;
+        }
+        for (int c = 0; c < 0x10000; ++c) {
+            if (table[c] == folded) {
+                if (n == Max) {
+                    n = 0;
+                    return;
+                }
+                unit[n++] = _mm_set1_epi16(short(c));
+            }
+        }
+    }
+    __m128i in(__m128i v) const
+    {
+        __m128i any = _mm_cmpeq_epi16(v, unit[0]);
+        for (int k = 1; k < n; ++k) {
+            any = _mm_or_si128(any, _mm_cmpeq_epi16(v, unit[k]));
+        }
+        return any;
+    }
+};
+
+// `holdsOneByOne` over UTF-16, eight units at a time: the places where a unit that
+// folds to the needle's first one stands, and one that folds to its last one where
+// the needle would end, are found by comparing eight units at once.
+bool holdsUtf16(const char16_t* hay, qsizetype n, QStringView needle, const char16_t* table, const Sources& first,
+                const Sources& last)
+{
+    const qsizetype m = needle.size();
+    if (m > n) {
+        return false;
+    }
+    qsizetype i = 0;
+    if (first.n && last.n) {
+        for (; i + m - 1 + 8 <= n; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + m - 1));
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(first.in(a), last.in(b)))) & 0x5555u;
+            while (mask) {
+                const qsizetype at = i + __builtin_ctz(mask) / 2;
+                mask &= mask - 1;
+                if (foldedAt(hay, at, needle, table)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return holdsOneByOne(hay + i, n - i, needle, table);
+}
+#endif
+
 // Looks for the needle's first character with the vectorised search of a
 // single character, then compares the rest there.
 bool holds(QStringView hay, QStringView needle)
@@ -203,34 +395,42 @@ QString fold(const QString& text)
 
 } // namespace search
 
-void HistorySearch::refresh(const QStringList& entries)
+bool HistorySearch::sameEntries(const CompactTexts& entries) const
 {
-    // The text data identifies an entry: a cached copy holds a reference, so
-    // that data cannot change or be reused while it is cached.
-    QHash<const QChar*, qsizetype> known;
+    if (m_cache.size() != entries.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!m_cache.at(i).original.sharesWith(entries.at(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void HistorySearch::refresh(const CompactTexts& entries)
+{
+    // The text data identifies an entry: a kept copy holds a reference, so that
+    // data cannot change or be reused while it is kept.
+    QHash<const void*, qsizetype> known;
     known.reserve(m_cache.size());
     for (qsizetype i = 0; i < m_cache.size(); ++i) {
-        known.insert(m_cache.at(i).original.constData(), i);
+        known.insert(m_cache.at(i).original.identity(), i);
     }
-    QList<Folded> next(entries.size());
-    QList<qsizetype> missing;
+    QList<Entry> next(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString& e = entries.at(i);
-        const auto it = known.constFind(e.constData());
-        if (it != known.constEnd() && m_cache.at(*it).original.size() == e.size()) {
+        const CompactText& e = entries.at(i);
+        const auto it = known.constFind(e.identity());
+        if (it != known.constEnd() && m_cache.at(*it).original.sharesWith(e)) {
             next[i] = m_cache.at(*it);
         } else {
             next[i].original = e;
-            missing.append(i);
         }
-    }
-    if (!missing.isEmpty()) {
-        QtConcurrent::blockingMap(missing, [&next](qsizetype i) { next[i].folded = search::fold(next[i].original); });
     }
     m_cache = std::move(next);
 }
 
-QList<int> HistorySearch::find(const QStringList& entries, const QString& query)
+QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query)
 {
     QList<int> all;
     if (query.isEmpty()) {
@@ -240,22 +440,14 @@ QList<int> HistorySearch::find(const QStringList& entries, const QString& query)
         }
         return all;
     }
-    const bool sameEntries = m_cache.size() == entries.size() && [&] {
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            if (m_cache.at(i).original.constData() != entries.at(i).constData() ||
-                m_cache.at(i).original.size() != entries.at(i).size()) {
-                return false;
-            }
-        }
-        return true;
-    }();
-    if (!sameEntries) {
+    const bool same = sameEntries(entries);
+    if (!same) {
         refresh(entries);
     }
     const QString needle = search::fold(query);
     // Typing on narrows the last result: only its entries can hold the longer text.
     QList<int> candidates;
-    if (sameEntries && !m_lastQuery.isEmpty() && needle.contains(m_lastQuery)) {
+    if (same && !m_lastQuery.isEmpty() && needle.contains(m_lastQuery)) {
         candidates = m_lastFound;
     } else {
         candidates.reserve(entries.size());
@@ -265,10 +457,47 @@ QList<int> HistorySearch::find(const QStringList& entries, const QString& query)
     }
     qsizetype total = 0;
     for (int i : candidates) {
-        total += m_cache.at(i).folded.size();
+        total += m_cache.at(i).original.size();
     }
+    const char16_t* const table = foldTable();
+#ifdef __SSE2__
+    const Sources first(needle.isEmpty() ? 0 : needle.front().unicode(), table);
+    const Sources last(needle.isEmpty() ? 0 : needle.back().unicode(), table);
+#endif
+    Entry* const cache = m_cache.data(); // detached here, not by the threads
     QList<char> hit(candidates.size(), 0);
-    auto test = [&](qsizetype k) { hit[k] = holds(m_cache.at(candidates.at(k)).folded, needle) ? 1 : 0; };
+    char* const hits = hit.data();
+    auto test = [&](qsizetype k) {
+        Entry& e = cache[candidates.at(k)];
+        const CompactText& t = e.original;
+        if (e.form == Entry::Unknown) {
+            const bool oneByOne = t.isAscii()
+                || (!t.isLatin1() && foldsOneByOne(t.utf16().utf16(), t.utf16().size(), table));
+            e.form = oneByOne ? Entry::OneByOne : Entry::Folded;
+            if (!oneByOne) {
+                e.folded = search::fold(t.toString());
+            }
+        }
+        bool found = false;
+        if (needle.isEmpty()) {
+            found = true; // a query that folds to nothing is in every text
+        } else if (e.form == Entry::Folded) {
+            found = holds(e.folded, needle);
+        } else if (t.isLatin1()) {
+#ifdef __SSE2__
+            found = holdsAscii(reinterpret_cast<const uchar*>(t.latin1().data()), t.size(), needle, table);
+#else
+            found = holdsOneByOne(reinterpret_cast<const uchar*>(t.latin1().data()), t.size(), needle, table);
+#endif
+        } else {
+#ifdef __SSE2__
+            found = holdsUtf16(t.utf16().utf16(), t.size(), needle, table, first, last);
+#else
+            found = holdsOneByOne(t.utf16().utf16(), t.size(), needle, table);
+#endif
+        }
+        hits[k] = found ? 1 : 0;
+    };
     if (total >= ParallelFrom && candidates.size() > 1) {
         QList<qsizetype> ks(candidates.size());
         for (qsizetype k = 0; k < ks.size(); ++k) {

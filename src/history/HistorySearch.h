@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/CompactText.h"
+
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace search {
 
@@ -18,27 +19,33 @@ QString foldByNormalization(const QString& text);
 } // namespace search
 
 // Finds the history entries that hold a search text anywhere, in folded form.
-// The folded entries are kept between keystrokes, each by the identity of the
-// entry's text, so a keystroke only compares: an entry that stays in the list
-// (also when it moves) is folded once. `release` gives the memory back.
+// Most texts consist of characters that fold one by one (ASCII, kana, the common
+// ideographs, the full-width and half-width forms): those are compared as they
+// are held, through a table, and nothing is kept for them. Only the others are
+// folded, once while the search lasts, each by the identity of the entry's text,
+// so that an entry that stays in the list (also when it moves) is folded once.
+// `release` gives that memory back.
 class HistorySearch
 {
 public:
     /** The positions in `entries` whose folded text holds the folded `query`,
      *  in order; every position when the query is empty. */
-    QList<int> find(const QStringList& entries, const QString& query);
-    /** Drops the folded entries, e.g. when the search closes. */
+    QList<int> find(const CompactTexts& entries, const QString& query);
+    /** Drops what the search keeps, e.g. when it closes. */
     void release();
 
 private:
-    struct Folded
+    struct Entry
     {
-        QString original; // keeps the text's data, and with it its identity, alive
-        QString folded;
+        enum Form : char { Unknown, OneByOne, Folded };
+        CompactText original; // keeps the text's data, and with it its identity, alive
+        Form form = Unknown;
+        QString folded; // only for Folded
     };
-    void refresh(const QStringList& entries);
+    bool sameEntries(const CompactTexts& entries) const;
+    void refresh(const CompactTexts& entries);
 
-    QList<Folded> m_cache; // parallel to the entries of the last `find`
+    QList<Entry> m_cache; // parallel to the entries of the last `find`
     QString m_lastQuery;
     QList<int> m_lastFound;
 };

@@ -54,7 +54,7 @@ TEST_F(AlarmStartUpTest, ADueAlarmRingsBeforeTheTrayIconAndHoldsStartUp)
         trayDuring = fakes.tray.visible;
         mainDuring = app->F_main()->isVisible();
         clockDuring = app->F_main()->b_Time()->text();
-        historyDuring = s().history.items();
+        historyDuring = compacttext::toStrings(s().history.items());
         nowDuring = s().nowAgo.now();
         // Answers whatever was shown, so start-up never waits for ever.
         s().state.answer.set(QStringLiteral("cmd1"));

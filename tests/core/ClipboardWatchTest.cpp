@@ -27,7 +27,7 @@ protected:
     }
 
     static void settle() { QCoreApplication::processEvents(); }
-    QStringList entries() const { return s.history.items(); }
+    QStringList entries() const { return compacttext::toStrings(s.history.items()); }
 };
 
 TEST_F(WatchTest, RecordsAChangeAtTheTopWithShiftTitleAndTip)
@@ -212,7 +212,7 @@ TEST(WatchAsync, AReadThatRacedWithAChangeIsThrownAwayAndDoneAgain)
     QCoreApplication::processEvents();
     ASSERT_EQ(clip.inFlight.size(), 1u);
     clip.finishOldest();
-    EXPECT_EQ(s.history.items(), QStringList{QStringLiteral("C")});
+    EXPECT_EQ(compacttext::toStrings(s.history.items()), QStringList{QStringLiteral("C")});
 }
 
 TEST(WatchFallback, LooksForChangesItselfOnlyWhereTheDesktopGivesNoNotice)
@@ -269,7 +269,7 @@ TEST_P(TrimTest, TrimsAtTheLimitPositionBeforeInserting)
     watch.start();
     f.fakes.clipboard.copyFromOutside(QStringLiteral("new"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(s.history.items(), c.after);
+    EXPECT_EQ(compacttext::toStrings(s.history.items()), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(

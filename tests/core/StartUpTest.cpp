@@ -23,7 +23,7 @@ TEST_F(StartUpTest, FirstStartWithNoDataFiles)
 {
     fakes.clipboard.text = QStringLiteral("今の内容");
     app->StartUp();
-    EXPECT_EQ(s().history.items(), QStringList{QStringLiteral("今の内容")});
+    EXPECT_EQ(compacttext::toStrings(s().history.items()), QStringList{QStringLiteral("今の内容")});
     EXPECT_EQ(s().nowAgo.now(), QStringLiteral("今の内容"));
     EXPECT_EQ(s().nowAgo.ago(), QString());
     EXPECT_EQ(s().state.RirekiMax, 50);
@@ -47,7 +47,7 @@ TEST_F(StartUpTest, StoredRecordsGoBelowTheClipboardTextAndTheNewestBecomesAgo)
     });
     fakes.clipboard.text = QStringLiteral("A");
     app->StartUp();
-    EXPECT_EQ(s().history.items(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(compacttext::toStrings(s().history.items()), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     EXPECT_EQ(s().nowAgo.now(), QStringLiteral("A"));
     EXPECT_EQ(s().nowAgo.ago(), QStringLiteral("B"));
 }
@@ -56,7 +56,7 @@ TEST_F(StartUpTest, NoTextOrAFailedReadGivesTheEmptyText)
 {
     fakes.clipboard.failReads = true;
     app->StartUp();
-    EXPECT_EQ(s().history.items(), QStringList{QString()});
+    EXPECT_EQ(compacttext::toStrings(s().history.items()), QStringList{QString()});
     EXPECT_EQ(app->F_main()->windowTitle(), QStringLiteral("\"\"  …  Nurevo"));
 }
 
@@ -72,7 +72,7 @@ TEST_F(StartUpTest, AFailedSecondReadKeepsTheFirstTextAndRecordsItOnce)
     fakes.clipboard.failReads = false;
     fakes.clipboard.copyFromOutside(QStringLiteral("A"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(s().history.items(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(compacttext::toStrings(s().history.items()), QStringList{QStringLiteral("A")});
 }
 
 TEST_F(StartUpTest, HistoryAtTheLimitDoesNotGrowAtEveryStart)
@@ -95,7 +95,7 @@ TEST_F(StartUpTest, SecretOnTheClipboardAtStartIsNeverShown)
     fakes.clipboard.text = QStringLiteral("hunter2");
     fakes.clipboard.secret = true;
     app->StartUp();
-    EXPECT_EQ(s().history.items(), QStringList{QString()});
+    EXPECT_EQ(compacttext::toStrings(s().history.items()), QStringList{QString()});
     EXPECT_FALSE(app->F_main()->windowTitle().contains(QStringLiteral("hunter2")));
     EXPECT_NE(s().state.LastClip, QStringLiteral("hunter2"));
 }
@@ -106,7 +106,7 @@ TEST_F(StartUpTest, WatchRunsAfterStartUp)
     app->StartUp();
     fakes.clipboard.copyFromOutside(QStringLiteral("B"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(s().history.items(), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+    EXPECT_EQ(compacttext::toStrings(s().history.items()), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
 }
 
 // A desktop with no tray at all: the window shows and says once how to reach

@@ -54,13 +54,13 @@ TEST_F(InFolder, AWriteFailingPartWayLeavesTheOldFileWhole)
     QString error;
     {
         FileSizeCap cap(4096);
-        EXPECT_FALSE(historyfile::save(QStringLiteral("nurevo_KAKO.txt"), big, &error));
+        EXPECT_FALSE(historyfile::save(QStringLiteral("nurevo_KAKO.txt"), compacttext::fromStrings(big), &error));
     }
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")), old);
     EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{QStringLiteral("nurevo_KAKO.txt")}) << "no temporary left";
     // Without the cap the same write goes through.
-    EXPECT_TRUE(historyfile::save(QStringLiteral("nurevo_KAKO.txt"), big, &error));
+    EXPECT_TRUE(historyfile::save(QStringLiteral("nurevo_KAKO.txt"), compacttext::fromStrings(big), &error));
     EXPECT_EQ(contents(QStringLiteral("nurevo_KAKO.txt")), textfile::encodeFile(fixtures::historyText(big)));
 }
 
@@ -151,7 +151,7 @@ TEST_F(Cycle, AFullHistoryStaysAtItsLimitRunAfterRun)
     }
     HistoryList list;
     historyfile::load(QStringLiteral("nurevo_KAKO.txt"), list, 50);
-    EXPECT_EQ(list.items(), (QStringList{QStringLiteral("run 7"), QStringLiteral("run 6"), QStringLiteral("run 5"),
+    EXPECT_EQ(compacttext::toStrings(list.items()), (QStringList{QStringLiteral("run 7"), QStringLiteral("run 6"), QStringLiteral("run 5"),
                                          QStringLiteral("run 4"), QStringLiteral("run 3")}));
 }
 
@@ -174,7 +174,7 @@ TEST_F(Cycle, AllThreeFilesComeBackTheSameApartFromTheNewTopEntry)
     EXPECT_EQ(contents(QStringLiteral("nurevo_BUTTON.txt")), textfile::encodeFile(palettefile::format(b)));
     HistoryList list;
     historyfile::load(QStringLiteral("nurevo_KAKO.txt"), list, 50);
-    EXPECT_EQ(list.items(), (QStringList{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"),
+    EXPECT_EQ(compacttext::toStrings(list.items()), (QStringList{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"),
                                          QStringLiteral("B"), QStringLiteral("C")}));
 }
 

@@ -28,7 +28,7 @@ QByteArray written(const QStringList& items)
 {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(historyfile::write(out, items));
+    EXPECT_TRUE(historyfile::write(out, compacttext::fromStrings(items)));
     return out.data();
 }
 
@@ -37,7 +37,7 @@ QStringList readBack(const QByteArray& bytes, int limit = 50)
     fixtures::Input in(bytes);
     HistoryList list;
     historyfile::read(in, list, limit);
-    return list.items();
+    return compacttext::toStrings(list.items());
 }
 
 TEST(HistoryFile, GoldenBytesOldestFirst)
@@ -145,7 +145,7 @@ TEST(HistoryFile, FaultsAndOddLines)
         f.close();
         HistoryList fromDisk;
         historyfile::load(f.fileName(), fromDisk, 50, 4);
-        EXPECT_EQ(fromDisk.items(), read) << file.toStdString();
+        EXPECT_EQ(compacttext::toStrings(fromDisk.items()), read) << file.toStdString();
     }
     // A lone CR becomes CR LF; a lone LF stays.
     EXPECT_EQ(readBack(QByteArray("h\r\na\rb\nc\r\n") + Sep.toLatin1() + "\r\n"),
@@ -232,7 +232,7 @@ TEST(HistoryFile, SmallFilesOfOddLineEndsReadAsTheirLinesSay)
         f.close();
         HistoryList fromDisk;
         historyfile::load(path, fromDisk, 50, qsizetype(1 + next() % 6));
-        ASSERT_EQ(fromDisk.items(), expected) << file.toStdString();
+        ASSERT_EQ(compacttext::toStrings(fromDisk.items()), expected) << file.toStdString();
     }
 }
 
@@ -267,7 +267,7 @@ TEST(HistoryFile, ALargeFileFromDiskReadsAsItsLinesSay)
         ASSERT_GT(expected.size(), 5);
         HistoryList fromDisk;
         EXPECT_EQ(historyfile::load(path, fromDisk, 50, 64 << 10), safefile::Read::Ok);
-        EXPECT_TRUE(fromDisk.items() == expected);
+        EXPECT_TRUE(compacttext::toStrings(fromDisk.items()) == expected);
         EXPECT_TRUE(readBack(c.file) == expected);
     }
 }
@@ -286,6 +286,49 @@ TEST(HistoryFile, EveryCp932SequenceReadsAsTheCodecReadsIt)
     const QStringList expected = byLines(file);
     ASSERT_EQ(expected.size(), 128 * 256);
     EXPECT_TRUE(readBack(file) == expected);
+}
+
+} // namespace
+
+namespace {
+
+// The texts of every form the history holds: ASCII and Latin-1 (one byte a
+// character; the CP932 file and the UTF-8 one), UTF-16, byte escapes, empty, and
+// texts longer than the piece the writer encodes at a time.
+QStringList textsOfEveryForm()
+{
+    const QString bigAscii = QString((1 << 20) + 5, QLatin1Char('a')) + QStringLiteral("end");
+    QString bigLatin1 = QString((1 << 20) - 1, QLatin1Char('b')) + QStringLiteral("§°±×÷") + QStringLiteral("end");
+    return {QStringLiteral("plain ASCII"),
+            QStringLiteral("§°±×÷ in CP932"),
+            bigAscii,
+            bigLatin1,
+            QStringLiteral("日本語のテキスト"),
+            QString(),
+            QStringLiteral("x\r\n\r\ny")};
+}
+
+TEST(HistoryFile, EachFormOfTextReadsBackAsItWasWritten)
+{
+    const QStringList cp932 = textsOfEveryForm();
+    QStringList utf8 = cp932;
+    utf8 << QStringLiteral("café ½ ÿ") << QStringLiteral("é日本");
+    QStringList escapes = cp932;
+    escapes << QString(QChar(0xDC80)) + QStringLiteral("a") + QChar(0xDCFF);
+    for (const QStringList& items : {cp932, utf8, escapes}) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(historyfile::write(out, compacttext::fromStrings(items)));
+        fixtures::Input in(out.data());
+        HistoryList list;
+        historyfile::read(in, list, 99);
+        ASSERT_EQ(list.count(), items.size());
+        for (int i = 0; i < list.count(); ++i) {
+            EXPECT_EQ(list.at(i), items.at(i)) << i;
+            EXPECT_EQ(list.text(i).isLatin1(), CompactText(items.at(i)).isLatin1()) << i;
+            EXPECT_EQ(list.text(i).isAscii(), CompactText(items.at(i)).isAscii()) << i;
+        }
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -121,34 +122,34 @@ TEST(HistoryChanges, EachEditIsRecordedAsItselfAndReplaysToTheSameList)
 {
     const QString big(100000, QLatin1Char('x'));
     auto list = [&](std::initializer_list<const char*> names) {
-        QStringList out;
+        CompactTexts out;
         for (const char* n : names) {
             out.append(QString::fromLatin1(n) + big);
         }
         return out;
     };
-    const QStringList five = list({"a", "b", "c", "d", "e"});
-    QStringList top = five;
+    const CompactTexts five = list({"a", "b", "c", "d", "e"});
+    CompactTexts top = five;
     top.insert(0, QStringLiteral("new"));
-    QStringList topAtLimit = top;
+    CompactTexts topAtLimit = top;
     topAtLimit.removeLast();
-    QStringList moved = five;
+    CompactTexts moved = five;
     moved.move(3, 0);
-    QStringList movedDown = five;
+    CompactTexts movedDown = five;
     movedDown.move(1, 4);
-    QStringList removed = five;
+    CompactTexts removed = five;
     removed.removeAt(2);
-    QStringList edited = five;
+    CompactTexts edited = five;
     edited[2] = QStringLiteral("edited");
-    QStringList truncated = five.mid(0, 2);
-    QStringList twoOnTop = five;
+    CompactTexts truncated = five.mid(0, 2);
+    CompactTexts twoOnTop = five;
     twoOnTop.insert(0, QStringLiteral("two"));
     twoOnTop.insert(0, QStringLiteral("one"));
     twoOnTop = twoOnTop.mid(0, 5);
     const struct
     {
         const char* name;
-        QStringList after;
+        CompactTexts after;
         // The most text a record may carry: the change's own, never the history's.
         qsizetype maxText;
         size_t maxRecords;
@@ -162,11 +163,11 @@ TEST(HistoryChanges, EachEditIsRecordedAsItselfAndReplaysToTheSameList)
         {"an entry removed", removed, 0, 1},
         {"an entry edited", edited, 6, 1},
         {"the oldest cut off", truncated, 0, 1},
-        {"everything removed", QStringList(), 0, 1},
+        {"everything removed", CompactTexts(), 0, 1},
         {"a first copy", list({"a"}), big.size() + 1, 1},
     };
     for (const auto& c : cases) {
-        const QStringList before = QStringLiteral("a first copy") == QLatin1String(c.name) ? QStringList() : five;
+        const CompactTexts before = QStringLiteral("a first copy") == QLatin1String(c.name) ? CompactTexts() : five;
         const std::vector<Journal::Change> changes = Journal::historyChanges(before, c.after);
         qsizetype text = 0;
         for (const Journal::Change& ch : changes) {
@@ -174,9 +175,10 @@ TEST(HistoryChanges, EachEditIsRecordedAsItselfAndReplaysToTheSameList)
         }
         EXPECT_LE(text, c.maxText) << c.name;
         EXPECT_LE(changes.size(), c.maxRecords) << c.name;
-        QStringList replayed = before;
+        CompactTexts replayed = before;
         ASSERT_TRUE(Journal::applyHistory(replayed, changes)) << c.name;
-        EXPECT_EQ(replayed, c.after) << c.name;
+        // Compared as decoded texts: the comparison must not rest on the identity under test.
+        EXPECT_EQ(compacttext::toStrings(replayed), compacttext::toStrings(c.after)) << c.name;
     }
 }
 
@@ -187,7 +189,7 @@ TEST(HistoryChanges, ARecordThatDoesNotFitTheListIsRefused)
                                      Journal::Change{Journal::HistoryPart, Journal::Change::Replace, 2, 0, {}},
                                      Journal::Change{Journal::HistoryPart, Journal::Change::Move, 0, 2, {}},
                                      Journal::Change{Journal::HistoryPart, 99, 0, 0, {}}}) {
-        QStringList items{QStringLiteral("a"), QStringLiteral("b")};
+        CompactTexts items{QStringLiteral("a"), QStringLiteral("b")};
         EXPECT_FALSE(Journal::applyHistory(items, {c})) << c.kind;
     }
 }
@@ -295,8 +297,44 @@ TEST_F(JournalFolder, AHistoryStillBeingHashedHoldsBackNoRecordAndNoRecovery)
     const Journal::Recovery r = again.start();
     EXPECT_TRUE(r.setAside.isEmpty()) << r.setAside.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(asides().isEmpty());
-    EXPECT_EQ(again.f.session.history.items(), QStringList{QStringLiteral("前の回の履歴")});
+    EXPECT_EQ(compacttext::toStrings(again.f.session.history.items()), QStringList{QStringLiteral("前の回の履歴")});
     again.journal.remove();
+}
+
+// Every form a history text is held in comes back from the journal unit for unit,
+// in the same form: the records hold UTF-16 units, lone surrogates included.
+TEST_F(JournalFolder, EachFormOfTextIsReplayedAsItWas)
+{
+    const QStringList texts{QStringLiteral("plain ASCII"),
+                            QStringLiteral("café ½ ÿ"),
+                            QStringLiteral("日本語のテキスト"),
+                            QString(QChar(0xD800)) + QStringLiteral("lone") + QChar(0xDFFF),
+                            QString(QChar(0xDC80)) + QStringLiteral("a") + QChar(0xDCFF),
+                            QString(),
+                            QString(200000, QLatin1Char('x'))};
+    {
+        ProgramRun run;
+        run.start();
+        for (const QString& t : texts) {
+            run.f.session.history.insert(0, t);
+        }
+        run.f.session.history.replace(1, QStringLiteral("ersetzt ü"));
+        run.journal.writeNow();
+        run.journal.waitForWrites();
+    }
+    QStringList expected = texts;
+    std::reverse(expected.begin(), expected.end());
+    expected[1] = QStringLiteral("ersetzt ü");
+    expected << QStringLiteral("前の回の履歴");
+    ProgramRun again;
+    const Journal::Recovery r = again.start();
+    EXPECT_TRUE(r.replayed.contains(historyfile::FileName));
+    const HistoryList& history = again.f.session.history;
+    ASSERT_EQ(compacttext::toStrings(history.items()), expected);
+    for (int i = 0; i < history.count(); ++i) {
+        EXPECT_EQ(history.text(i).isLatin1(), CompactText(expected.at(i)).isLatin1()) << i;
+        EXPECT_EQ(history.text(i).isAscii(), CompactText(expected.at(i)).isAscii()) << i;
+    }
 }
 
 // An older version named the journal alike on every machine: the first start of this
@@ -543,7 +581,7 @@ TEST_F(JournalFolder, AHistoryReadInPartIsKeptWholeBeforeASaveReplacesIt)
     QStringList partial;
     datafiles::loadAll(storedModels(run.f.session), settingsfile::Effects(), {}, &partial);
     EXPECT_EQ(partial, QStringList{historyfile::FileName});
-    EXPECT_EQ(run.f.session.history.items(), QStringList{QStringLiteral("読めた方")});
+    EXPECT_EQ(compacttext::toStrings(run.f.session.history.items()), QStringList{QStringLiteral("読めた方")});
     Journal::Identities read;
     fileidentity::of(historyfile::FileName, &read[Journal::HistoryPart]);
     run.journal.open(QDir::currentPath(), read, {}, settingsfile::Effects());

@@ -254,7 +254,7 @@ protected:
     {
         HistoryList saved;
         historyfile::load(historyfile::name(), saved, 1000);
-        return saved.items();
+        return compacttext::toStrings(saved.items());
     }
     QStringList asides() const
     {
@@ -518,7 +518,7 @@ QByteArray historyBytes(const QStringList& newestFirst)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    historyfile::write(buffer, newestFirst);
+    historyfile::write(buffer, compacttext::fromStrings(newestFirst));
     return bytes;
 }
 
@@ -537,12 +537,12 @@ TEST_F(OutsideFolder, ASharedHistoryTakesTheOtherMachinesEntriesAndWritesOursBac
     shareHistory = true;
     start();
     HistoryList& history = f.session.history;
-    ASSERT_EQ(history.items(), slotList({"x", "y"}));
+    ASSERT_EQ(compacttext::toStrings(history.items()), slotList({"x", "y"}));
     history.insert(0, QStringLiteral("ここで"));
     replace(historyfile::name(), historyBytes(slotList({"向こう", "x", "y"})));
     EXPECT_TRUE(outside->check(Journal::HistoryPart));
-    EXPECT_EQ(history.items(), slotList({"ここで", "向こう", "x", "y"}));
-    EXPECT_EQ(savedHistory(), history.items());
+    EXPECT_EQ(compacttext::toStrings(history.items()), slotList({"ここで", "向こう", "x", "y"}));
+    EXPECT_EQ(savedHistory(), compacttext::toStrings(history.items()));
     // The journal counts from the file as written: a kill now replays nothing foreign.
     FileIdentity now;
     ASSERT_TRUE(fileidentity::of(historyfile::name(), &now));
@@ -550,17 +550,17 @@ TEST_F(OutsideFolder, ASharedHistoryTakesTheOtherMachinesEntriesAndWritesOursBac
     EXPECT_TRUE(journal->base(Journal::HistoryPart)->identity.sameContent(now));
     // Our own write-back is no news; their next version, with y removed, is.
     EXPECT_TRUE(outside->check(Journal::HistoryPart));
-    EXPECT_EQ(history.items(), slotList({"ここで", "向こう", "x", "y"}));
+    EXPECT_EQ(compacttext::toStrings(history.items()), slotList({"ここで", "向こう", "x", "y"}));
     replace(historyfile::name(), historyBytes(slotList({"向こう2", "向こう", "x"})));
     EXPECT_TRUE(outside->check(Journal::HistoryPart));
-    EXPECT_EQ(history.items(), slotList({"ここで", "向こう2", "向こう", "x"}));
+    EXPECT_EQ(compacttext::toStrings(history.items()), slotList({"ここで", "向こう2", "向こう", "x"}));
     // The same entries in the other machine's order, nothing changed here meanwhile:
     // its order is taken and the file left as it wrote it, so that the two do not
     // write it back and forth.
     const QByteArray reordered = historyBytes(slotList({"向こう2", "ここで", "向こう", "x"}));
     replace(historyfile::name(), reordered);
     EXPECT_TRUE(outside->check(Journal::HistoryPart));
-    EXPECT_EQ(history.items(), slotList({"向こう2", "ここで", "向こう", "x"}));
+    EXPECT_EQ(compacttext::toStrings(history.items()), slotList({"向こう2", "ここで", "向こう", "x"}));
     EXPECT_EQ(contents(historyfile::name()), reordered);
     // Copied again here: back on top.
     history.insert(0, QStringLiteral("ここで"));
@@ -587,7 +587,7 @@ TEST_F(OutsideFolder, AHistoryNotSharedIsNeverMerged)
     f.session.history.insert(0, QStringLiteral("ここで"));
     replace(historyfile::name(), historyBytes(slotList({"向こう", "x"})));
     EXPECT_TRUE(outside->check(Journal::HistoryPart));
-    EXPECT_EQ(f.session.history.items(), slotList({"ここで", "x"}));
+    EXPECT_EQ(compacttext::toStrings(f.session.history.items()), slotList({"ここで", "x"}));
     EXPECT_TRUE(journal->save({}).isEmpty());
     EXPECT_EQ(savedHistory(), slotList({"ここで", "x"}));
 }

@@ -79,7 +79,7 @@ TEST(SharedFolder, ARunInASharedFolderWritesOnlyItsOwnHistory)
     f.session.settings.rireki_MAX = QStringLiteral("50");
     f.session.state.RirekiMax = 50;
     EXPECT_TRUE(datafiles::loadAll(storedModels(f.session), settingsfile::Effects()).isEmpty());
-    EXPECT_EQ(f.session.history.items(), QStringList{QStringLiteral("共通の履歴")});
+    EXPECT_EQ(compacttext::toStrings(f.session.history.items()), QStringList{QStringLiteral("共通の履歴")});
     f.session.history.insert(0, QStringLiteral("このマシンで写した"));
     EXPECT_TRUE(datafiles::saveAll(storedModels(f.session), settingsfile::Windows()).isEmpty());
     EXPECT_EQ(contents(historyfile::FileName), common);

@@ -27,6 +27,8 @@ class DisplayLine : public ::testing::TestWithParam<LineCase>
 TEST_P(DisplayLine, ShowsOneBoundedLine)
 {
     EXPECT_EQ(HistoryModel::displayLine(GetParam().entry), GetParam().line);
+    // The same from the form the history holds (Latin-1 bytes for most of these).
+    EXPECT_EQ(HistoryModel::displayLine(CompactText(GetParam().entry)), GetParam().line);
 }
 
 const QString longText = QString(300, QLatin1Char('x'));

@@ -116,7 +116,7 @@ TEST_P(HistoryOpsTable, LeavesListSelectionLabelsClipboardAndTip)
     // The watch must not record our own write as a new text.
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(session.history.items(), c.after);
+    EXPECT_EQ(compacttext::toStrings(session.history.items()), c.after);
     EXPECT_EQ(session.history.selected(), c.selectedAfter);
     EXPECT_EQ(session.nowAgo.now(), c.now);
     EXPECT_EQ(session.nowAgo.ago(), c.ago);
@@ -224,7 +224,7 @@ TEST_F(HistoryOpsTest, AfterClearAllTheUnchangedClipboardIsNotRecordedAgain)
 
     clip.copyFromOutside(QStringLiteral("new"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(session.history.items(), QStringList{QStringLiteral("new")});
+    EXPECT_EQ(compacttext::toStrings(session.history.items()), QStringList{QStringLiteral("new")});
 }
 
 TEST_F(HistoryOpsTest, DoubleClickMovesTheNowTextToAgoNotEntry0)

@@ -68,7 +68,7 @@ TEST_P(Find, MatchesAnywhereInTheFoldedEntry)
     HistorySearch s;
     const QStringList entries{QStringLiteral("前の行"), GetParam().entry};
     const QList<int> expected = GetParam().found ? QList<int>{1} : QList<int>{};
-    EXPECT_EQ(s.find(entries, GetParam().query), expected);
+    EXPECT_EQ(s.find(compacttext::fromStrings(entries), GetParam().query), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +97,7 @@ TEST(HistorySearchTest, EmptyQueryFindsEveryEntryInOrder)
 TEST(HistorySearchTest, FollowsTheListWhileTypingOn)
 {
     HistorySearch s;
-    QStringList entries{QStringLiteral("りんご"), QStringLiteral("リンゴジュース"), QStringLiteral("みかん")};
+    CompactTexts entries{QStringLiteral("りんご"), QStringLiteral("リンゴジュース"), QStringLiteral("みかん")};
     EXPECT_EQ(s.find(entries, QStringLiteral("りん")), (QList<int>{0, 1}));
     EXPECT_EQ(s.find(entries, QStringLiteral("りんごじ")), (QList<int>{1}));
     // The watch records a new text on top; the entries keep their texts, not their places.
@@ -134,6 +134,130 @@ TEST(HistorySearchTest, FoldEqualsTheNormalizedFoldForEveryCharacter)
     // Marks that compose with what precedes them, across the quick characters.
     const QString mixed = QStringLiteral("カ\u3099 か\u3099 ｶﾞ e\u0301 ＡＢＣ\r\nかな\nｶﾅ゛゜ ヷ") + all;
     EXPECT_EQ(search::fold(mixed), search::foldByNormalization(mixed));
+}
+
+} // namespace
+
+namespace {
+
+// What a search must find: the entries whose whole folded text holds the folded query.
+QList<int> byFoldingEverything(const QStringList& entries, const QString& query)
+{
+    QList<int> out;
+    const QString needle = search::fold(query);
+    for (int i = 0; i < entries.size(); ++i) {
+        if (query.isEmpty() || search::fold(entries.at(i)).contains(needle)) {
+            out.append(i);
+        }
+    }
+    return out;
+}
+
+struct SameCase
+{
+    const char* name;
+    QString entry;
+    QString query;
+};
+
+void PrintTo(const SameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SameAsFolding : public ::testing::TestWithParam<SameCase>
+{
+};
+
+// The entries compared as they are held (ASCII bytes, UTF-16 that folds one by
+// one) find what folding every entry whole finds; each entry stands at every
+// place of a sixteen-byte block, where the byte search looks.
+TEST_P(SameAsFolding, FindsWhatFoldingTheWholeEntryFinds)
+{
+    const SameCase& c = GetParam();
+    QStringList entries;
+    for (int pad = 0; pad < 20; ++pad) {
+        entries << QString(pad, QLatin1Char('.')) + c.entry << c.entry + QString(pad, QLatin1Char('.'));
+    }
+    HistorySearch s;
+    const QList<int> expected = byFoldingEverything(entries, c.query);
+    EXPECT_EQ(s.find(compacttext::fromStrings(entries), c.query), expected);
+    EXPECT_EQ(HistorySearch().find(compacttext::fromStrings(entries), c.query), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameAsFolding,
+    ::testing::Values(SameCase{"AsciiLowerByUpper", QStringLiteral("Hello World"), QStringLiteral("WORLD")},
+                      SameCase{"AsciiUpperByLower", QStringLiteral("HELLO"), QStringLiteral("hello")},
+                      SameCase{"AsciiByFullWidth", QStringLiteral("model abc-12"), QStringLiteral("ＡＢＣ－１２")},
+                      SameCase{"AsciiNotByAccented", QStringLiteral("cafe"), QStringLiteral("café")},
+                      SameCase{"AsciiNotByKana", QStringLiteral("kana"), QStringLiteral("か")},
+                      SameCase{"BacktickIsNotAt", QStringLiteral("x@b@"), QStringLiteral("`b`")},
+                      SameCase{"PunctuationFirstAndLast", QStringLiteral("mail: x@B."), QStringLiteral("@b.")},
+                      SameCase{"BraceIsNotBracket", QStringLiteral("x[y["), QStringLiteral("{y{")},
+                      SameCase{"CaseOfLastLetter", QStringLiteral("abcZ"), QStringLiteral("bcz")},
+                      SameCase{"OneCharacter", QStringLiteral("q"), QStringLiteral("Q")},
+                      SameCase{"LongerThanEntry", QStringLiteral("ab"), QStringLiteral("abc")},
+                      SameCase{"AcrossLineBreak", QStringLiteral("one\r\ntwo"), QStringLiteral("e\r\nT")},
+                      SameCase{"Latin1SharpS", QStringLiteral("Straße"), QStringLiteral("STRASSE")},
+                      SameCase{"Latin1Accent", QStringLiteral("CAFÉ au lait"), QStringLiteral("café")},
+                      SameCase{"Latin1Ordinal", QStringLiteral("1ª vez"), QStringLiteral("1a")},
+                      SameCase{"Latin1NoBreakSpace", QStringLiteral("a\u00A0b"), QStringLiteral("a b")},
+                      SameCase{"KatakanaByHiragana", QStringLiteral("カタカナ語"), QStringLiteral("かたかな")},
+                      SameCase{"HalfWidthByHiragana", QStringLiteral("ｶﾀｶﾅ"), QStringLiteral("かたかな")},
+                      SameCase{"HalfWidthVoicedByHiragana", QStringLiteral("ｶﾞｯﾂ"), QStringLiteral("がっつ")},
+                      SameCase{"HiraganaByHalfWidthVoiced", QStringLiteral("がっつ"), QStringLiteral("ｶﾞｯﾂ")},
+                      SameCase{"CombiningMarkMakesAnotherLetter", QStringLiteral("か\u3099"), QStringLiteral("が")},
+                      SameCase{"CombiningMarkIsNotThePlainLetter", QStringLiteral("か\u3099"), QStringLiteral("かx")},
+                      SameCase{"QuickLineBesideAnotherLine", QStringLiteral("ｶﾞ\r\nカタ"), QStringLiteral("かた")},
+                      SameCase{"FullWidthByAscii", QStringLiteral("型番ＡＢＣ"), QStringLiteral("abc")},
+                      SameCase{"EnclosedByPlain", QStringLiteral("①㈱"), QStringLiteral("1(株)")},
+                      SameCase{"IdeographicSpace", QStringLiteral("あ　い"), QStringLiteral("あ い")},
+                      SameCase{"Surrogates", QString::fromUcs4(U"x\U0001F600y"), QString::fromUcs4(U"\U0001F600y")},
+                      SameCase{"LoneSurrogate", QString(QChar(0xDC80)) + QStringLiteral("ab"), QStringLiteral("AB")},
+                      SameCase{"NoMatch", QStringLiteral("nothing here"), QStringLiteral("zz")}),
+    [](const ::testing::TestParamInfo<SameCase>& info) { return std::string(info.param.name); });
+
+// Random texts of every kind of character the paths tell apart, searched for by
+// pieces of them and by random queries, typed on one character at a time.
+TEST(HistorySearchTest, RandomTextsFindWhatFoldingEverythingFinds)
+{
+    const QString alphabet = QStringLiteral("aAbBzZ@`[{09 .\r\néÉßªカかｶﾞﾟーＡａ漢①\u3099\u00A0");
+    quint32 seed = 20261221;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(n));
+    };
+    auto randomText = [&](int maxLength) {
+        QString t;
+        for (int k = next(maxLength + 1); k > 0; --k) {
+            t += alphabet.at(next(int(alphabet.size())));
+        }
+        return t;
+    };
+    for (int round = 0; round < 300; ++round) {
+        QStringList entries;
+        for (int i = next(6) + 1; i > 0; --i) {
+            // Some entries ASCII alone, so that the byte path is taken.
+            QString t = randomText(40);
+            if (next(2)) {
+                for (QChar& c : t) {
+                    c = c.unicode() < 0x80 ? c : QLatin1Char('a');
+                }
+            }
+            entries << t;
+        }
+        const QString& some = entries.at(next(int(entries.size())));
+        const int from = next(int(some.size()) + 1);
+        const QString query = next(3) ? some.mid(from, next(5) + 1) : randomText(3);
+        const CompactTexts held = compacttext::fromStrings(entries);
+        HistorySearch s;
+        for (int typed = 1; typed <= query.size(); ++typed) {
+            const QString q = query.first(typed);
+            ASSERT_EQ(s.find(held, q), byFoldingEverything(entries, q))
+                << "round " << round << " query " << q.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "history/HistoryModel.h"
+#include "history/HistorySearch.h"
 #include "history/HistoryWindow.h"
 
 #include "history/HistoryOps.h"
@@ -145,7 +147,7 @@ private Q_SLOTS:
         m_f->fakes.boxes.answers = {answer};
         QTest::mouseClick(m_window->Command3, Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(m_f->fakes.boxes.shown.size(), size_t(1));
-        QCOMPARE(session().history.items(), after);
+        QCOMPARE(compacttext::toStrings(session().history.items()), after);
         QCOMPARE(session().state.answer.value(), QString::number(answer));
     }
 
@@ -154,7 +156,7 @@ private Q_SLOTS:
         fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         session().history.setSelected(1);
         QTest::mouseClick(m_window->Command3, Qt::LeftButton);
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
         QCOMPARE(m_f->fakes.boxes.shown.size(), size_t(0));
     }
 
@@ -226,7 +228,7 @@ private Q_SLOTS:
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(2));
         QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(2));
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(2));
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(m_f->fakes.clipboard.text, QStringLiteral("c"));
         QCOMPARE(session().history.selected(), 0);
     }
@@ -260,7 +262,7 @@ private Q_SLOTS:
         QTest::mouseClick(viewport, button, Qt::NoModifier, rowCenter(2));
         QTest::mouseDClick(viewport, button, Qt::NoModifier, rowCenter(2));
         QTest::mouseRelease(viewport, button, Qt::NoModifier, rowCenter(2));
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
         QCOMPARE(m_f->fakes.clipboard.writes, 0);
         QCOMPARE(opened, menus);
         QCOMPARE(m_window->Label1->text(), QStringLiteral("1文字：2番目選択"));
@@ -278,7 +280,7 @@ private Q_SLOTS:
         m_window->show();
         QTest::mouseClick(m_window->List1->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCenter(2));
         QCOMPARE(shown, QStringList{QStringLiteral("c")});
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("C")}));
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("C")}));
         QCOMPARE(m_window->Label1->text(), QStringLiteral("1文字：2番目選択"));
     }
 
@@ -306,7 +308,7 @@ private Q_SLOTS:
         QTest::mousePress(m_window->List1->viewport(), Qt::RightButton, Qt::NoModifier, rowCenter(1));
         QCOMPARE(opened, QStringLiteral("mnuLIST_BOX"));
         QCOMPARE(depth, 1);
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
     }
 
     void typingSearchesAndEveryCommandActsOnTheShownEntry()
@@ -333,7 +335,7 @@ private Q_SLOTS:
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(1));
         QCOMPARE(m_window->Label1->text(), QStringLiteral("11文字：2番目選択"));
         QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(1));
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("ＡＰＰＬＥ juice"), QStringLiteral("Apple pie"),
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("ＡＰＰＬＥ juice"), QStringLiteral("Apple pie"),
                                                          QStringLiteral("banana"), QStringLiteral("cherry")}));
         QCOMPARE(m_f->fakes.clipboard.text, QStringLiteral("ＡＰＰＬＥ juice"));
         QCOMPARE(rows->rowCount(), 2);
@@ -342,7 +344,7 @@ private Q_SLOTS:
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCenter(1));
         QCOMPARE(session().history.selected(), 1);
         m_window->Command3->click();
-        QCOMPARE(session().history.items(), (QStringList{QStringLiteral("ＡＰＰＬＥ juice"), QStringLiteral("banana"),
+        QCOMPARE(compacttext::toStrings(session().history.items()), (QStringList{QStringLiteral("ＡＰＰＬＥ juice"), QStringLiteral("banana"),
                                                          QStringLiteral("cherry")}));
         QCOMPARE(session().history.selected(), 0);
 
@@ -359,6 +361,33 @@ private Q_SLOTS:
         QCOMPARE(rows->rowCount(), 3);
         QVERIFY(m_window->Command2->isEnabled());
         QCOMPARE(m_window->List1->y(), 420 / 15);
+    }
+
+    void fastTypingShowsWhatTheLastQueryFinds()
+    {
+        // Large enough that the search spreads over the cores; ASCII and UTF-16 entries.
+        const QString big(3 << 20, QLatin1Char('x'));
+        fill({big + QStringLiteral("Needle one"), QStringLiteral("ニードル"), big + QStringLiteral("needles"),
+              QStringLiteral("ｎｅｅｄｌｅ"), big, QStringLiteral("no")});
+        m_window->show();
+        QTest::keyClick(m_window->List1, 'n');
+        QLineEdit* field = m_window->txt_KENSAKU();
+        // Typed without a pause, with a typo taken back.
+        QTest::keyClicks(field, QStringLiteral("eex"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QStringLiteral("dles"));
+        QCOMPARE(field->text(), QStringLiteral("needles"));
+        QStringList shown;
+        QAbstractItemModel* rows = m_window->List1->model();
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            shown << rows->index(r, 0).data().toString();
+        }
+        QStringList expected;
+        for (int i : HistorySearch().find(session().history.items(), field->text())) {
+            expected << HistoryModel::displayLine(session().history.text(i));
+        }
+        QCOMPARE(shown, expected);
+        QCOMPARE(shown.size(), 1);
     }
 
     void aTypoThenBackSpaceSelectsTheHitThatShowsAgain()

@@ -73,7 +73,7 @@ protected:
         inMenu = [this, item] { controls.menuAction(QString::fromLatin1(item))->trigger(); };
     }
 
-    QStringList entries() const { return session.history.items(); }
+    QStringList entries() const { return compacttext::toStrings(session.history.items()); }
 };
 
 const QString A = QStringLiteral("今の");
