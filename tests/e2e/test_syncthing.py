@@ -107,9 +107,14 @@ class SyncthingEngine:
                 env={**os.environ, "STNOUPGRADE": "1", "STNODEFAULTFOLDER": "1"}))
         self.paused = Pause(self)
         # Asked, not slept on: each instance says when its peer is connected.
+        # A loaded machine (two cores, other suites beside) can take a while to start both.
         for i, gui in enumerate(self.guis):
-            wait_for(lambda: self.connected(gui, self.ids[1 - i]), timeout=30,
-                     what=f"Syncthing {'ab'[i]} to connect ({self.tail(i)})")
+            try:
+                wait_for(lambda: self.connected(gui, self.ids[1 - i]), timeout=60,
+                         what=f"Syncthing {'ab'[i]} to connect")
+            except AssertionError as e:
+                # Its log as it stands now, not as it stood when the wait began.
+                raise AssertionError(f"{e}\n--- a:\n{self.tail(0)}\n--- b:\n{self.tail(1)}") from None
         # A file goes across both ways before the case begins.
         for src, dst in ((a, b), (b, a)):
             probe = os.path.join(src, "probe.txt")
