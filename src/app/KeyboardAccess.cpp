@@ -88,6 +88,7 @@ KeyboardAccess::KeyboardAccess(const Services& services, const ExtraSettings& se
     , m_hotkey(std::move(hotkey))
     , m_paste(std::move(paste))
     , m_settings(settings)
+    , m_atStart(settings)
     , m_refusedHotKey(refusedHotKey)
 {
     setObjectName(QStringLiteral("KeyboardAccess"));
@@ -273,6 +274,7 @@ void KeyboardAccess::showExtraSettings()
         m_dialog = new ExtraSettingsDialog([this](const ExtraSettings& s) { return apply(s); }, &m_services.main);
         m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     }
+    m_dialog->sharingInUse(m_atStart.sharedFolder, m_atStart.sharedHistory);
     m_dialog->load(m_settings, m_canGrab, m_paste->canType());
     NestingGuard::Scope scope(m_services.guard);
     m_dialog->exec();

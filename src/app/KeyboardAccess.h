@@ -80,6 +80,8 @@ private:
     std::unique_ptr<PasteBack> m_paste;
     PaletteKeyboard* m_keys = nullptr;
     ExtraSettings m_settings;
+    // The sharing options act from the next start: this run keeps those it began with.
+    const ExtraSettings m_atStart;
     QString m_refusedHotKey;
     QPointer<ExtraSettingsDialog> m_dialog;
     bool m_canGrab = true;

@@ -72,6 +72,13 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     Shared_CHK->setObjectName(QStringLiteral("Shared_CHK"));
     SharedHistory_CHK = new QCheckBox(QStringLiteral("履歴もほかのマシンと共有する（各マシンで増えた分を合わせる）"), this);
     SharedHistory_CHK->setObjectName(QStringLiteral("SharedHistory_CHK"));
+    l_SHARED_NOTE = new QLabel(QStringLiteral("共有の設定は、次に起動したときから有効になります。"), this);
+    l_SHARED_NOTE->setObjectName(QStringLiteral("l_SHARED_NOTE"));
+    l_SHARED_NOTE->setWordWrap(true);
+    l_SHARED_NOTE->setTextFormat(Qt::PlainText);
+    l_SHARED_NOTE->setVisible(false);
+    connect(Shared_CHK, &QCheckBox::toggled, this, &ExtraSettingsDialog::showSharedNote);
+    connect(SharedHistory_CHK, &QCheckBox::toggled, this, &ExtraSettingsDialog::showSharedNote);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("呼び出しキー："), keyRow);
@@ -92,6 +99,7 @@ ExtraSettingsDialog::ExtraSettingsDialog(Apply apply, QWidget* parent)
     layout->addWidget(LoginStart_CHK);
     layout->addWidget(Shared_CHK);
     layout->addWidget(SharedHistory_CHK);
+    layout->addWidget(l_SHARED_NOTE);
     layout->addLayout(buttons.row);
     setMinimumWidth(420);
 }
@@ -112,6 +120,7 @@ void ExtraSettingsDialog::load(const ExtraSettings& settings, bool canGrab, bool
     LoginStart_CHK->setChecked(m_autostart.isOn());
     Shared_CHK->setChecked(settings.sharedFolder);
     SharedHistory_CHK->setChecked(settings.sharedHistory);
+    showSharedNote();
     // The key field records every key, Esc too: it takes them only when clicked.
     b_OK->setFocus();
 }
@@ -125,6 +134,20 @@ ExtraSettings ExtraSettingsDialog::edited() const
     s.sharedFolder = Shared_CHK->isChecked();
     s.sharedHistory = SharedHistory_CHK->isChecked();
     return s;
+}
+
+void ExtraSettingsDialog::sharingInUse(bool folder, bool history)
+{
+    m_sharedFolder = folder;
+    m_sharedHistory = history;
+    showSharedNote();
+}
+
+void ExtraSettingsDialog::showSharedNote()
+{
+    // The history file is chosen once per run: a changed box acts only after a restart.
+    l_SHARED_NOTE->setVisible(Shared_CHK->isChecked() != m_sharedFolder
+                              || SharedHistory_CHK->isChecked() != m_sharedHistory);
 }
 
 void ExtraSettingsDialog::accept()

@@ -28,6 +28,8 @@ public:
     /** Shows `settings`; the notes say what this desktop cannot do. */
     void load(const ExtraSettings& settings, bool canGrab, bool canType);
     ExtraSettings edited() const;
+    /** What this run shares, chosen at its start: the note compares the boxes with it. */
+    void sharingInUse(bool folder, bool history);
 
     QKeySequenceEdit* HotKey_EDIT = nullptr;
     QPushButton* b_NO_HOTKEY = nullptr;
@@ -40,6 +42,8 @@ public:
     // Read at the next start: the history file is chosen once per run.
     QCheckBox* Shared_CHK = nullptr;
     QCheckBox* SharedHistory_CHK = nullptr;
+    // Shown while a sharing box differs from the running choice.
+    QLabel* l_SHARED_NOTE = nullptr;
     QPushButton* b_OK = nullptr;
     QPushButton* b_CANCEL = nullptr;
 
@@ -47,7 +51,10 @@ public:
 
 private:
     bool applyLoginStart();
+    void showSharedNote();
 
     Apply m_apply;
     Autostart m_autostart;
+    bool m_sharedFolder = false;
+    bool m_sharedHistory = false;
 };

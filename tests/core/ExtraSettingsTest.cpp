@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QKeySequenceEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -77,6 +78,29 @@ TEST_F(ExtraSettingsTest, CancelKeepsWhatWasThere)
     });
     EXPECT_FALSE(QFile::exists(extrafile::FileName));
     EXPECT_FALSE(app->keyboard().settings().pasteBack);
+}
+
+// The sharing boxes choose the history file, which a run keeps: the dialog says so
+// while a box differs from what this run uses, and only then.
+TEST_F(ExtraSettingsTest, AChangedSharingBoxSaysItActsAtTheNextStart)
+{
+    openFromTheTray([](ExtraSettingsDialog& d) {
+        EXPECT_TRUE(d.l_SHARED_NOTE->isHidden());
+        d.Shared_CHK->setChecked(true);
+        EXPECT_FALSE(d.l_SHARED_NOTE->isHidden());
+        EXPECT_EQ(d.l_SHARED_NOTE->text(), QStringLiteral("共有の設定は、次に起動したときから有効になります。"));
+        d.Shared_CHK->setChecked(false);
+        EXPECT_TRUE(d.l_SHARED_NOTE->isHidden());
+        d.SharedHistory_CHK->setChecked(true);
+        EXPECT_FALSE(d.l_SHARED_NOTE->isHidden());
+        d.b_OK->click();
+    });
+    // Opened again in the same run: the box is as stored, and the run still shares nothing.
+    openFromTheTray([](ExtraSettingsDialog& d) {
+        EXPECT_TRUE(d.SharedHistory_CHK->isChecked());
+        EXPECT_FALSE(d.l_SHARED_NOTE->isHidden());
+        d.b_CANCEL->click();
+    });
 }
 
 // ログイン時に起動: the user's autostart entry, in a configuration folder of the test's own.
