@@ -69,8 +69,8 @@ def tree(pid):
 
 
 def schedstat(pid):
-    """(nanoseconds on a CPU, times scheduled in) of every thread of the tree."""
-    ns = runs = 0
+    """{(process, thread): (nanoseconds on a CPU, times scheduled in)} of every thread of the tree."""
+    out = {}
     for p in tree(pid):
         try:
             tasks = os.listdir(f"/proc/{p}/task")
@@ -81,8 +81,19 @@ def schedstat(pid):
                 a, _wait, n = open(f"/proc/{p}/task/{t}/schedstat").read().split()
             except (OSError, ValueError):
                 continue
-            ns += int(a)
-            runs += int(n)
+            out[(p, t)] = (int(a), int(n))
+    return out
+
+
+def schedstat_delta(before, after):
+    """What the threads alive at the end did since `before` (a thread born since counts whole).
+    A thread that ended meanwhile takes its counts with it: summing totals would then go
+    below zero, so each thread is taken apart."""
+    ns = runs = 0
+    for key, (a, n) in after.items():
+        a0, n0 = before.get(key, (0, 0))
+        ns += a - a0
+        runs += n - n0
     return ns, runs
 
 
@@ -686,11 +697,11 @@ def idle_all(programs):
         before = {(p.name, kind): (schedstat(run.pid), time.monotonic()) for p, kind, _d, run in runs}
         time.sleep(IDLE_S)
         for p, kind, _d, run in runs:
-            (ns0, n0), t0 = before[(p.name, kind)]
-            ns1, n1 = schedstat(run.pid)
+            stats0, t0 = before[(p.name, kind)]
+            ns, n = schedstat_delta(stats0, schedstat(run.pid))
             span = time.monotonic() - t0
-            out.setdefault(p.name, {}).update({f"idle_{kind}": (ns1 - ns0) / span,
-                                               f"wakeups_{kind}": (n1 - n0) / span})
+            out.setdefault(p.name, {}).update({f"idle_{kind}": ns / span,
+                                               f"wakeups_{kind}": n / span})
     finally:
         for p, _kind, d, run in runs:
             if run:
@@ -881,7 +892,8 @@ and data folder; {ROUNDS} round(s), order rotated each round, medians shown):
   program could not react to the user.
 - idle CPU and wake-ups: /proc/PID/task/*/schedstat (nanoseconds on a CPU, times scheduled in) of every
   thread of the process tree over {int(IDLE_S)} s, no window ever opened; all programs idle at the same time,
-  each on its own desktop, once with empty data and once with 99 × 1 MB.
+  each on its own desktop, once with empty data and once with 99 × 1 MB; taken thread by thread, so a
+  thread that ends in the window (a thread pool's idle thread expiring) takes only its own counts along.
 - memory: VmRSS, RssAnon and VmHWM from /proc/PID/status, summed over the process tree (CopyQ runs a
   clipboard monitor process beside its server), {SETTLE_S:g} s after the event it follows with every window
   of the program closed; then again {SETTLE_S:g} s after its history view opened (Nurevo's history list, CopyQ's main

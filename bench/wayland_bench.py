@@ -28,15 +28,25 @@ SAMPLES = max(6, int(os.environ.get("BENCH_SAMPLES", "6")))
 
 
 def schedstat(pid):
-    """(nanoseconds on a CPU, times scheduled in) of every thread of the process."""
-    ns = runs = 0
+    """{thread: (nanoseconds on a CPU, times scheduled in)} of every thread of the process."""
+    out = {}
     for t in os.listdir(f"/proc/{pid}/task"):
         try:
             a, _wait, n = open(f"/proc/{pid}/task/{t}/schedstat").read().split()
         except (OSError, ValueError):
             continue
-        ns += int(a)
-        runs += int(n)
+        out[t] = (int(a), int(n))
+    return out
+
+
+def schedstat_delta(before, after):
+    """What the threads alive at the end did since `before`; a thread that ended meanwhile
+    takes its counts with it, so totals are not subtracted."""
+    ns = runs = 0
+    for key, (a, n) in after.items():
+        a0, n0 = before.get(key, (0, 0))
+        ns += a - a0
+        runs += n - n0
     return ns, runs
 
 
@@ -128,10 +138,10 @@ def main():
         time.sleep(2)
         pid = n.proc.pid
         rss_idle = rss_mib(pid)
-        (ns0, n0), t0 = schedstat(pid), time.monotonic()
+        stats0, t0 = schedstat(pid), time.monotonic()
         time.sleep(idle_s)
-        (ns1, n1), span = schedstat(pid), time.monotonic() - t0
-        idle, wakeups = (ns1 - ns0) / span, (n1 - n0) / span
+        (ns, n), span = schedstat_delta(stats0, schedstat(pid)), time.monotonic() - t0
+        idle, wakeups = ns / span, n / span
         lat, missed = latencies(d, n, 50)
         latencies(d, n, 50, interval_ms=10)
         rss_100 = rss_mib(pid)
