@@ -47,12 +47,31 @@ void keystroke(benchmark::State& state, const CompactTexts& list, const QString 
     }
 }
 
-// The first keystroke of a search: nothing kept from before.
+// The first keystroke of a search: nothing kept from before by the search (what
+// the texts themselves remember stays, as when the window's search opens again).
 void firstKeystroke(benchmark::State& state, const CompactTexts& list, const QString& query)
 {
     for (auto _ : state) {
         HistorySearch search;
         benchmark::DoNotOptimize(search.find(list, query));
+    }
+}
+
+// The first keystroke of the first search that meets these texts, e.g. right
+// after they were read at start: new texts of the same content every time.
+void firstKeystrokeNewTexts(benchmark::State& state, const CompactTexts& list, const QString& query)
+{
+    CompactTexts fresh; // the last copies are freed untimed, as the next are made
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh.clear();
+        fresh.reserve(list.size());
+        for (const CompactText& t : list) {
+            fresh.append(CompactText(QString(t.toString().constData(), t.size()))); // a copy, not shared
+        }
+        HistorySearch search;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(search.find(fresh, query));
     }
 }
 
@@ -68,6 +87,12 @@ void BM_SearchFirstKeystroke99Megabytes(benchmark::State& state)
     firstKeystroke(state, japanese(), QStringLiteral("番号4"));
 }
 BENCHMARK(BM_SearchFirstKeystroke99Megabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchFirstKeystrokeNewTexts99Megabytes(benchmark::State& state)
+{
+    firstKeystrokeNewTexts(state, japanese(), QStringLiteral("番号4"));
+}
+BENCHMARK(BM_SearchFirstKeystrokeNewTexts99Megabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SearchKeystroke99MegabytesAscii(benchmark::State& state)
 {

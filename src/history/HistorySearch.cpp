@@ -168,6 +168,20 @@ bool foldsOneByOne(const Unit* p, qsizetype n, const char16_t* table)
     return true;
 }
 
+// The same of a UTF-16 text, looked at once in the text's life: the check reads
+// every unit, as much as a search itself, and the text never changes.
+bool wideFoldsOneByOne(const CompactText& text, const char16_t* table)
+{
+    enum : char { Unknown, OneByOne, NotOneByOne };
+    const char note = text.searchNote();
+    if (note != Unknown) {
+        return note == OneByOne;
+    }
+    const bool oneByOne = foldsOneByOne(text.utf16().utf16(), text.size(), table);
+    text.setSearchNote(oneByOne ? OneByOne : NotOneByOne);
+    return oneByOne;
+}
+
 // `holds` over the folded text of a text that folds one by one, without making it.
 // Whether the folded text holds the needle at `at` (the needle fits there).
 template<typename Unit>
@@ -471,8 +485,7 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
         Entry& e = cache[candidates.at(k)];
         const CompactText& t = e.original;
         if (e.form == Entry::Unknown) {
-            const bool oneByOne = t.isAscii()
-                || (!t.isLatin1() && foldsOneByOne(t.utf16().utf16(), t.utf16().size(), table));
+            const bool oneByOne = t.isAscii() || (!t.isLatin1() && wideFoldsOneByOne(t, table));
             e.form = oneByOne ? Entry::OneByOne : Entry::Folded;
             if (!oneByOne) {
                 e.folded = search::fold(t.toString());

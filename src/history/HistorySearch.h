@@ -21,7 +21,9 @@ QString foldByNormalization(const QString& text);
 // Finds the history entries that hold a search text anywhere, in folded form.
 // Most texts consist of characters that fold one by one (ASCII, kana, the common
 // ideographs, the full-width and half-width forms): those are compared as they
-// are held, through a table, and nothing is kept for them. Only the others are
+// are held, through a table, and nothing is kept for them but that finding, in
+// the text itself (`CompactText::searchNote`), so that later searches skip the
+// check. Only the others are
 // folded, once while the search lasts, each by the identity of the entry's text,
 // so that an entry that stays in the list (also when it moves) is folded once.
 // `release` gives that memory back.
