@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -531,6 +532,33 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
     m_lastQuery = needle;
     m_lastFound = found;
     return found;
+}
+
+QFuture<void> HistorySearch::prepare(const CompactTexts& entries)
+{
+    bool any = false;
+    for (const CompactText& t : entries) {
+        any = any || (!t.isLatin1() && t.searchNote() == 0);
+    }
+    if (!any) {
+        return QtFuture::makeReadyFuture();
+    }
+    // The copy keeps the texts alive while they are looked at; their notes are
+    // shared with the list's own copies.
+    m_preparing = QtConcurrent::run([entries] {
+        const char16_t* const table = foldTable();
+        for (const CompactText& t : entries) {
+            if (!t.isLatin1()) {
+                wideFoldsOneByOne(t, table);
+            }
+        }
+    });
+    return m_preparing;
+}
+
+HistorySearch::~HistorySearch()
+{
+    m_preparing.waitForFinished();
 }
 
 void HistorySearch::release()

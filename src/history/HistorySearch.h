@@ -2,6 +2,7 @@
 
 #include "core/CompactText.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -33,6 +34,15 @@ public:
     /** The positions in `entries` whose folded text holds the folded `query`,
      *  in order; every position when the query is empty. */
     QList<int> find(const CompactTexts& entries, const QString& query);
+    /** Looks at each entry not looked at yet, in the background, so that the first
+     *  keystroke of a search need not: for when entries arrive. A search meanwhile
+     *  stays right; it looks at what is not done yet itself. */
+    QFuture<void> prepare(const CompactTexts& entries);
+
+    HistorySearch() = default;
+    HistorySearch(const HistorySearch&) = delete;
+    HistorySearch& operator=(const HistorySearch&) = delete;
+    ~HistorySearch();
     /** Drops what the search keeps, e.g. when it closes. */
     void release();
 
@@ -50,4 +60,5 @@ private:
     QList<Entry> m_cache; // parallel to the entries of the last `find`
     QString m_lastQuery;
     QList<int> m_lastFound;
+    QFuture<void> m_preparing;
 };

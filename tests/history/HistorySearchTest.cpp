@@ -140,6 +140,28 @@ TEST(HistorySearchTest, AChangedEntryIsLookedAtAfresh)
     EXPECT_EQ(HistorySearch().find(list.items(), QStringLiteral("本")), QList<int>{2});
 }
 
+// Entries looked at in the background as they arrive are found as before, and a
+// search that starts before that is done is right as well.
+TEST(HistorySearchTest, EntriesLookedAtInTheBackgroundAreFoundAsBefore)
+{
+    const CompactTexts entries{QStringLiteral("か\u3099き"), QStringLiteral("ガッコウ"), QStringLiteral("café"),
+                               QStringLiteral("ｶﾞ"), QStringLiteral("かき①"), QStringLiteral("abc")};
+    const QList<int> expected{0, 1, 3};
+    {
+        HistorySearch s;
+        s.prepare(entries); // not waited for
+        EXPECT_EQ(s.find(entries, QStringLiteral("が")), expected);
+    }
+    HistorySearch s;
+    s.prepare(entries).waitForFinished();
+    for (const CompactText& t : entries) {
+        EXPECT_TRUE(t.isLatin1() || t.searchNote() != 0) << qPrintable(t.toString());
+    }
+    EXPECT_TRUE(s.prepare(entries).isFinished()); // nothing left to look at
+    EXPECT_EQ(HistorySearch().find(entries, QStringLiteral("が")), expected);
+    EXPECT_EQ(HistorySearch().find(entries, QStringLiteral("1")), QList<int>{4});
+}
+
 } // namespace
 
 namespace {
