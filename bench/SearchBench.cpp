@@ -35,6 +35,17 @@ CompactTexts ascii()
                    QStringLiteral("Number%1"));
 }
 
+// Texts of the same content that share nothing with `list`, as read anew.
+CompactTexts newTexts(const CompactTexts& list)
+{
+    CompactTexts out;
+    out.reserve(list.size());
+    for (const CompactText& t : list) {
+        out.append(CompactText(QString(t.toString().constData(), t.size())));
+    }
+    return out;
+}
+
 // One keystroke while searching: alternating queries that do not narrow each
 // other, so that every entry is compared.
 void keystroke(benchmark::State& state, const CompactTexts& list, const QString (&queries)[2])
@@ -47,12 +58,28 @@ void keystroke(benchmark::State& state, const CompactTexts& list, const QString 
     }
 }
 
-// The first keystroke of a search: nothing kept from before.
+// The first keystroke of a search: nothing kept from before by the search (what
+// the texts themselves remember stays, as when the window's search opens again).
 void firstKeystroke(benchmark::State& state, const CompactTexts& list, const QString& query)
 {
     for (auto _ : state) {
         HistorySearch search;
         benchmark::DoNotOptimize(search.find(list, query));
+    }
+}
+
+// The first keystroke of the first search that meets these texts, e.g. right
+// after they were read at start: new texts of the same content every time.
+void firstKeystrokeNewTexts(benchmark::State& state, const CompactTexts& list, const QString& query)
+{
+    CompactTexts fresh; // the last copies are freed untimed, as the next are made
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh.clear();
+        fresh = newTexts(list);
+        HistorySearch search;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(search.find(fresh, query));
     }
 }
 
@@ -68,6 +95,29 @@ void BM_SearchFirstKeystroke99Megabytes(benchmark::State& state)
     firstKeystroke(state, japanese(), QStringLiteral("番号4"));
 }
 BENCHMARK(BM_SearchFirstKeystroke99Megabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchFirstKeystrokeNewTexts99Megabytes(benchmark::State& state)
+{
+    firstKeystrokeNewTexts(state, japanese(), QStringLiteral("番号4"));
+}
+BENCHMARK(BM_SearchFirstKeystrokeNewTexts99Megabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the history window does in the background when texts arrive (all 99 at
+// start), so that the first keystroke does not.
+void BM_SearchPrepareNewTexts99Megabytes(benchmark::State& state)
+{
+    const CompactTexts list = japanese();
+    CompactTexts fresh;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh.clear();
+        fresh = newTexts(list);
+        HistorySearch search;
+        state.ResumeTiming();
+        search.prepare(fresh).waitForFinished();
+    }
+}
+BENCHMARK(BM_SearchPrepareNewTexts99Megabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SearchKeystroke99MegabytesAscii(benchmark::State& state)
 {

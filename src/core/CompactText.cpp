@@ -33,6 +33,7 @@ CompactText::CompactText(const QString& text)
         m_utf16 = text; // shared, no copy
         m_wide = true;
         m_ascii = false;
+        m_note = std::make_shared<std::atomic<char>>(char(0));
         return;
     }
     m_latin1 = text.toLatin1();

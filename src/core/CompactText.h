@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
+#include <memory>
+
 // A history text in as few bytes as it allows: one byte a character when every
 // character is below U+0100 (ASCII is the common case), else its UTF-16 units as
 // they are. Not UTF-8: Japanese takes three bytes a character there against two,
@@ -43,6 +46,19 @@ public:
         return identity() == other.identity() && size() == other.size() && m_wide == other.m_wide;
     }
 
+    /** What the history search learnt of this text the first time it met it
+     *  (whether it folds one by one), kept as long as the text lives and shared by
+     *  every copy; 0 until then. A changed entry is another text, which starts at
+     *  0 again. Only UTF-16 texts keep it: the form of the others tells. */
+    char searchNote() const { return m_note ? m_note->load(std::memory_order_relaxed) : char(0); }
+    /** Const like any cache: the text stays as it is. Safe from several threads. */
+    void setSearchNote(char note) const
+    {
+        if (m_note) {
+            m_note->store(note, std::memory_order_relaxed);
+        }
+    }
+
     friend bool operator==(const CompactText& a, const CompactText& b);
     friend bool operator!=(const CompactText& a, const CompactText& b) { return !(a == b); }
     friend bool operator==(const CompactText& a, const QString& b);
@@ -53,6 +69,7 @@ private:
     QString m_utf16;
     bool m_wide = false;
     bool m_ascii = true;
+    std::shared_ptr<std::atomic<char>> m_note; // UTF-16 texts only
 };
 
 using CompactTexts = QList<CompactText>;

@@ -11,6 +11,9 @@ HistoryModel::HistoryModel(HistoryList& list, QObject* parent)
     // The list says only that something changed; a reset of at most a hundred
     // rows is cheap, as the rows are read lazily.
     connect(&m_list, &HistoryList::changed, this, &HistoryModel::refilter);
+    // New entries are looked at for the search as they arrive, off this thread.
+    connect(&m_list, &HistoryList::changed, this, [this] { m_search.prepare(m_list.items()); });
+    m_search.prepare(m_list.items());
 }
 
 void HistoryModel::refilter()

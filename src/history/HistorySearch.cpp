@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -166,6 +167,20 @@ bool foldsOneByOne(const Unit* p, qsizetype n, const char16_t* table)
         }
     }
     return true;
+}
+
+// The same of a UTF-16 text, looked at once in the text's life: the check reads
+// every unit, as much as a search itself, and the text never changes.
+bool wideFoldsOneByOne(const CompactText& text, const char16_t* table)
+{
+    enum : char { Unknown, OneByOne, NotOneByOne };
+    const char note = text.searchNote();
+    if (note != Unknown) {
+        return note == OneByOne;
+    }
+    const bool oneByOne = foldsOneByOne(text.utf16().utf16(), text.size(), table);
+    text.setSearchNote(oneByOne ? OneByOne : NotOneByOne);
+    return oneByOne;
 }
 
 // `holds` over the folded text of a text that folds one by one, without making it.
@@ -471,8 +486,7 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
         Entry& e = cache[candidates.at(k)];
         const CompactText& t = e.original;
         if (e.form == Entry::Unknown) {
-            const bool oneByOne = t.isAscii()
-                || (!t.isLatin1() && foldsOneByOne(t.utf16().utf16(), t.utf16().size(), table));
+            const bool oneByOne = t.isAscii() || (!t.isLatin1() && wideFoldsOneByOne(t, table));
             e.form = oneByOne ? Entry::OneByOne : Entry::Folded;
             if (!oneByOne) {
                 e.folded = search::fold(t.toString());
@@ -518,6 +532,33 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
     m_lastQuery = needle;
     m_lastFound = found;
     return found;
+}
+
+QFuture<void> HistorySearch::prepare(const CompactTexts& entries)
+{
+    bool any = false;
+    for (const CompactText& t : entries) {
+        any = any || (!t.isLatin1() && t.searchNote() == 0);
+    }
+    if (!any) {
+        return QtFuture::makeReadyFuture();
+    }
+    // The copy keeps the texts alive while they are looked at; their notes are
+    // shared with the list's own copies.
+    m_preparing = QtConcurrent::run([entries] {
+        const char16_t* const table = foldTable();
+        for (const CompactText& t : entries) {
+            if (!t.isLatin1()) {
+                wideFoldsOneByOne(t, table);
+            }
+        }
+    });
+    return m_preparing;
+}
+
+HistorySearch::~HistorySearch()
+{
+    m_preparing.waitForFinished();
 }
 
 void HistorySearch::release()

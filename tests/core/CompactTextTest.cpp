@@ -80,6 +80,24 @@ TEST(CompactText, CopiesShareOneIdentityEqualTextsMadeApartDoNot)
     }
 }
 
+// What a search notes of a text belongs to that text: its copies see it, a text
+// made apart (an edit, a replayed record) starts with nothing noted.
+TEST(CompactText, CopiesShareTheSearchNoteTextsMadeApartDoNot)
+{
+    const QString s = QStringLiteral("日本");
+    const CompactText a(s);
+    EXPECT_EQ(a.searchNote(), 0);
+    const CompactText copy = a;
+    a.setSearchNote(1);
+    EXPECT_EQ(copy.searchNote(), 1);
+    EXPECT_EQ(CompactText(QString(s.constData(), s.size())).searchNote(), 0);
+    EXPECT_EQ(CompactText(QStringLiteral("月")).searchNote(), 0);
+    // Latin-1 texts keep no note: their form tells the search all it needs.
+    const CompactText latin1(QStringLiteral("café"));
+    latin1.setSearchNote(1);
+    EXPECT_EQ(latin1.searchNote(), 0);
+}
+
 TEST(CompactText, TheHistoryGivesEachTextBackDecoded)
 {
     HistoryList list;

@@ -2,6 +2,8 @@
 
 #include "core/HistoryList.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -72,6 +74,22 @@ TEST(HistoryModelTest, FollowsTheListAndKeepsTheFullText)
     EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("b"));
     EXPECT_EQ(list.at(0), big);
     list.removeAt(0);
+    EXPECT_EQ(model.rowCount(), 1);
+}
+
+// What the search would look at on its first keystroke is done as texts arrive.
+TEST(HistoryModelTest, TextsAreReadyForTheSearchWhenTheyArrive)
+{
+    HistoryList list;
+    list.append(QStringLiteral("前からある"));
+    HistoryModel model(list);
+    list.insert(0, QStringLiteral("か\u3099っこう"));
+    list.replace(1, QStringLiteral("置き換えた"));
+    QThreadPool::globalInstance()->waitForDone();
+    for (const CompactText& t : list.items()) {
+        EXPECT_NE(t.searchNote(), 0) << qPrintable(t.toString());
+    }
+    model.setQuery(QStringLiteral("が"));
     EXPECT_EQ(model.rowCount(), 1);
 }
 

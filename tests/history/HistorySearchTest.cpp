@@ -1,5 +1,7 @@
 #include "history/HistorySearch.h"
 
+#include "core/HistoryList.h"
+
 #include <gtest/gtest.h>
 
 #include <ios>
@@ -110,6 +112,54 @@ TEST(HistorySearchTest, FollowsTheListWhileTypingOn)
     EXPECT_EQ(s.find(entries, QStringLiteral("ん")), (QList<int>{0, 1, 3}));
     s.release();
     EXPECT_EQ(s.find(entries, QStringLiteral("ぶ")), (QList<int>{2}));
+}
+
+// Each text remembers whether it folds one by one beyond the search that found
+// out; a changed entry is a new text and is looked at afresh. Every find below is
+// the first keystroke of a new search, as when the window's search opens again.
+TEST(HistorySearchTest, AChangedEntryIsLookedAtAfresh)
+{
+    HistoryList list;
+    list.append(QStringLiteral("かきくけこ"));
+    list.append(QStringLiteral("日本"));
+    EXPECT_EQ(HistorySearch().find(list.items(), QStringLiteral("が")), QList<int>{});
+    // か and a combining voiced mark fold to が together, not one by one.
+    list.replace(0, QStringLiteral("か\u3099きくけこ"));
+    EXPECT_EQ(HistorySearch().find(list.items(), QStringLiteral("が")), QList<int>{0});
+    list.insert(1, QStringLiteral("は\u309Aん"));
+    EXPECT_EQ(HistorySearch().find(list.items(), QStringLiteral("ぱ")), QList<int>{1});
+    list.replace(0, QStringLiteral("ガ"));
+    EXPECT_EQ(HistorySearch().find(list.items(), QStringLiteral("が")), QList<int>{0});
+    list.replace(0, QStringLiteral("か\u3099"));
+    HistorySearch kept;
+    EXPECT_EQ(kept.find(list.items(), QStringLiteral("が")), QList<int>{0});
+    // The same texts again, now that each has been looked at once.
+    kept.release();
+    EXPECT_EQ(kept.find(list.items(), QStringLiteral("が")), QList<int>{0});
+    EXPECT_EQ(HistorySearch().find(list.items(), QStringLiteral("ぱ")), QList<int>{1});
+    EXPECT_EQ(HistorySearch().find(list.items(), QStringLiteral("本")), QList<int>{2});
+}
+
+// Entries looked at in the background as they arrive are found as before, and a
+// search that starts before that is done is right as well.
+TEST(HistorySearchTest, EntriesLookedAtInTheBackgroundAreFoundAsBefore)
+{
+    const CompactTexts entries{QStringLiteral("か\u3099き"), QStringLiteral("ガッコウ"), QStringLiteral("café"),
+                               QStringLiteral("ｶﾞ"), QStringLiteral("かき①"), QStringLiteral("abc")};
+    const QList<int> expected{0, 1, 3};
+    {
+        HistorySearch s;
+        s.prepare(entries); // not waited for
+        EXPECT_EQ(s.find(entries, QStringLiteral("が")), expected);
+    }
+    HistorySearch s;
+    s.prepare(entries).waitForFinished();
+    for (const CompactText& t : entries) {
+        EXPECT_TRUE(t.isLatin1() || t.searchNote() != 0) << qPrintable(t.toString());
+    }
+    EXPECT_TRUE(s.prepare(entries).isFinished()); // nothing left to look at
+    EXPECT_EQ(HistorySearch().find(entries, QStringLiteral("が")), expected);
+    EXPECT_EQ(HistorySearch().find(entries, QStringLiteral("1")), QList<int>{4});
 }
 
 } // namespace
