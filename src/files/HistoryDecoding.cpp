@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace historyfile {
 
 namespace {
@@ -59,6 +63,24 @@ CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding)
         text.squeeze();
     }
     return CompactText(text);
+}
+
+CompactTexts decodeAll(QByteArrayView file, const Split& split)
+{
+    const QList<Split::Record>& records = split.records;
+    CompactTexts texts(records.size());
+    CompactText* const out = texts.data();
+    eachOnThreads(records.size(), threadsFor(file.size(), records.size()), [&](qsizetype i) {
+        const Split::Record& r = records.at(i);
+        out[i] = decodeRecord(file.sliced(qsizetype(r.start), qsizetype(r.size)), split.encoding);
+    });
+#ifdef __GLIBC__
+    // What a thread made on the way to a compact text (a joined copy, the decoded
+    // text) was freed into that thread's arena, between the texts it kept, where
+    // the allocator would keep it: given back here.
+    malloc_trim(0);
+#endif
+    return texts;
 }
 
 void insertRecords(CompactTexts texts, HistoryList& history)
