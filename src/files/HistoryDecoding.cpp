@@ -5,10 +5,6 @@
 
 #include <cstring>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace historyfile {
 
 namespace {
@@ -41,7 +37,7 @@ QByteArray withCrLf(QByteArrayView bytes)
 
 } // namespace
 
-CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding)
+CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding, bool ascii)
 {
     QByteArray joined;
     if (hasLoneCr(bytes)) {
@@ -49,8 +45,8 @@ CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding)
         bytes = joined;
     }
     // Both encodings read ASCII as it is: no converter, and its bytes are its compact form.
-    if (isAscii(bytes)) {
-        return CompactText::fromLatin1(bytes);
+    if (ascii || isAscii(bytes)) {
+        return CompactText::fromAscii(bytes);
     }
     QString text;
     if (encoding == textcodec::Encoding::Cp932 && textcodec::decodeCp932ByTable(bytes, text)) {
@@ -63,24 +59,6 @@ CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding)
         text.squeeze();
     }
     return CompactText(text);
-}
-
-CompactTexts decodeAll(QByteArrayView file, const Split& split)
-{
-    const QList<Split::Record>& records = split.records;
-    CompactTexts texts(records.size());
-    CompactText* const out = texts.data();
-    eachOnThreads(records.size(), threadsFor(file.size(), records.size()), [&](qsizetype i) {
-        const Split::Record& r = records.at(i);
-        out[i] = decodeRecord(file.sliced(qsizetype(r.start), qsizetype(r.size)), split.encoding);
-    });
-#ifdef __GLIBC__
-    // What a thread made on the way to a compact text (a joined copy, the decoded
-    // text) was freed into that thread's arena, between the texts it kept, where
-    // the allocator would keep it: given back here.
-    malloc_trim(0);
-#endif
-    return texts;
 }
 
 void insertRecords(CompactTexts texts, HistoryList& history)

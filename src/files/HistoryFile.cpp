@@ -46,7 +46,15 @@ namespace {
 // a large file on several cores. Stops at the first fault and keeps what came before it.
 CompactTexts decodeRecords(QByteArrayView file)
 {
-    return decodeAll(file, split(file));
+    Splitter splitter;
+    splitter.take(file, 0);
+    CompactTexts texts;
+    decodeAll(splitter.records(), splitter.encoding(), splitter.ascii(), file.size(), &texts,
+              [file](const Splitter::Record& r, QByteArray&, QByteArrayView* bytes) {
+                  *bytes = file.sliced(qsizetype(r.start), qsizetype(r.size));
+                  return true;
+              });
+    return texts;
 }
 
 } // namespace

@@ -38,9 +38,9 @@ void read(QIODevice& device, HistoryList& history, int limit);
  *  the device's position, which it may seek back to once for a UTF-8 second try. */
 bool write(QIODevice& device, const CompactTexts& items, QString* error = nullptr);
 
-/** Reads the file at `path`, in pieces of `window` bytes on several cores; Missing and
- *  Failed leave everything as it was. `partial` says whether the reading stopped at a
- *  fault before the end of the file. */
+/** Reads the file at `path`, in windows of `window` bytes (or the longest line, when
+ *  longer); Missing and Failed leave everything as it was. `partial` says whether the
+ *  reading stopped at a fault before the end of the file. */
 safefile::Read load(const QString& path, HistoryList& history, int limit, qsizetype window = 4 << 20,
                     bool* partial = nullptr);
 bool save(const QString& path, const CompactTexts& items, QString* error = nullptr);

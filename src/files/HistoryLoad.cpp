@@ -6,85 +6,33 @@
 
 #include <QByteArray>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-// The history file from disk: read once into one buffer, on several cores, and
-// decoded from there; the buffer goes when the texts are made.
+// The history file from disk, read in windows: never held whole.
 namespace historyfile {
 
 namespace {
 
-// Reads up to `size` bytes at `offset`, whatever the system hands back per call;
-// fewer only at the end of the file, -1 on a fault.
-qint64 readAt(int fd, char* into, qint64 offset, qint64 size)
+// Reads `size` bytes at `offset`, whatever the system hands back per call.
+bool readAt(int fd, qint64 offset, qint64 size, QByteArray& buffer)
 {
+    buffer.resize(qsizetype(size));
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, into + done, size_t(size - done), off_t(offset + done));
+        const ssize_t n = ::pread(fd, buffer.data() + done, size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0) {
-            return -1;
-        }
-        if (n == 0) {
-            break;
+        if (n <= 0) {
+            return false;
         }
         done += n;
     }
-    return done;
-}
-
-// The whole file, in pieces of `piece` bytes on several cores. A file that
-// another program shortens or lengthens meanwhile is read as far as it goes.
-bool readWhole(int fd, qsizetype piece, QByteArray& bytes)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        return false;
-    }
-    qint64 size = st.st_size;
-    bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
-    const qsizetype pieces = (size + piece - 1) / piece;
-    std::atomic<bool> failed{false};
-    std::atomic<qint64> shortAt{size};
-    eachOnThreads(pieces, threadsFor(size, pieces), [&](qsizetype k) {
-        const qint64 from = qint64(k) * piece;
-        const qint64 want = std::min<qint64>(piece, size - from);
-        const qint64 got = readAt(fd, bytes.data() + from, from, want);
-        if (got < 0) {
-            failed = true;
-        } else if (got < want) {
-            for (qint64 now = shortAt; from + got < now && !shortAt.compare_exchange_weak(now, from + got);) {
-            }
-        }
-    });
-    if (failed) {
-        return false;
-    }
-    if (shortAt < size) {
-        // Shortened meanwhile: what came after its new end may be another version's.
-        size = shortAt;
-        bytes.truncate(qsizetype(size));
-        return true;
-    }
-    // Lengthened meanwhile: the rest, as far as it goes.
-    for (;;) {
-        bytes.resize(qsizetype(size) + piece);
-        const qint64 got = readAt(fd, bytes.data() + size, size, piece);
-        if (got < 0) {
-            return false;
-        }
-        size += got;
-        if (got < piece) {
-            bytes.truncate(qsizetype(size));
-            return true;
-        }
-    }
+    return true;
 }
 
 } // namespace
@@ -99,22 +47,65 @@ safefile::Read load(const QString& path, HistoryList& history, int limit, qsizet
     if (fd < 0) {
         return outcome;
     }
-    window = std::max<qsizetype>(1, window);
+    // The file is read twice, never held whole: once in windows to find the records,
+    // then each record by itself to decode it, so that reading needs little memory
+    // beyond the texts it makes.
+    Splitter splitter;
     QByteArray bytes;
-    const bool ok = readWhole(fd, window, bytes);
+    qint64 offset = 0;
+    qsizetype kept = 0;
+    bool ok = true;
+    for (bool end = false; !end;) {
+        if (bytes.size() < kept + window) {
+            bytes.resize(kept + window);
+        }
+        const ssize_t n = ::read(fd, bytes.data() + kept, size_t(bytes.size() - kept));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        end = n == 0;
+        const qsizetype have = kept + qsizetype(n);
+        // Up to the last line end whose kind (CR or CR LF) is known, or all at the end.
+        qsizetype cut = have;
+        if (!end) {
+            // What was kept holds no such line end but maybe at its last byte.
+            const qsizetype from = std::max<qsizetype>(0, kept - 1);
+            const void* cr = have - 1 > from ? ::memrchr(bytes.constData() + from, '\r', size_t(have - 1 - from)) : nullptr;
+            cut = cr ? static_cast<const char*>(cr) - bytes.constData() + 1 : 0;
+            if (cut && bytes.at(cut) == '\n') {
+                ++cut;
+            }
+        }
+        if (cut > 0) {
+            splitter.take(QByteArrayView(bytes.constData(), cut), offset);
+            offset += cut;
+            std::memmove(bytes.data(), bytes.constData() + cut, size_t(have - cut));
+        }
+        kept = have - cut;
+    }
+    bytes = QByteArray();
+    CompactTexts texts;
+    if (ok && limit >= 2) {
+        ok = decodeAll(splitter.records(), splitter.encoding(), splitter.ascii(), offset, &texts,
+                       [fd](const Splitter::Record& r, QByteArray& buffer, QByteArrayView* bytes) {
+                           if (!readAt(fd, r.start, r.size, buffer)) {
+                               return false;
+                           }
+                           *bytes = buffer;
+                           return true;
+                       });
+    }
     ::close(fd);
     if (!ok) {
         // As when the file could not be read at all: nothing applied.
         return safefile::Read::Failed;
     }
-    const Split found = split(bytes, window);
-    CompactTexts texts;
-    if (limit >= 2) {
-        texts = decodeAll(bytes, found);
-    }
-    bytes = QByteArray();
     if (partial) {
-        *partial = found.stoppedEarly;
+        *partial = splitter.stoppedEarly();
     }
     insertRecords(std::move(texts), history);
     return safefile::Read::Ok;
