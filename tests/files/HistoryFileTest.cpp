@@ -336,9 +336,9 @@ TEST(HistoryFile, EachFormOfTextReadsBackAsItWasWritten)
 namespace {
 
 // Files whose separators, line ends, UTF-8 sequences and faults fall at the edges of
-// the pieces the reader scans on several cores: read at every piece size, each
-// gives what its lines say, and stops early where the whole file does.
-TEST(HistoryFile, WherePiecesEndChangesNothing)
+// the windows the reader takes from disk: read at every window size, each gives
+// what its lines say, and stops early where the whole file does.
+TEST(HistoryFile, WhereWindowsEndChangesNothing)
 {
     const QByteArray sep = Sep.toLatin1();
     const QByteArray a = QStringLiteral("あい").toUtf8();
@@ -367,12 +367,12 @@ TEST(HistoryFile, WherePiecesEndChangesNothing)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(c.file);
         f.close();
-        for (qsizetype piece = 1; piece <= c.file.size() + 1; ++piece) {
+        for (qsizetype window = 1; window <= c.file.size() + 1; ++window) {
             HistoryList fromDisk;
             bool partial = !c.partial;
-            ASSERT_EQ(historyfile::load(path, fromDisk, 50, piece, &partial), safefile::Read::Ok);
-            EXPECT_EQ(compacttext::toStrings(fromDisk.items()), expected) << c.name << ", pieces of " << piece;
-            EXPECT_EQ(partial, c.partial) << c.name << ", pieces of " << piece;
+            ASSERT_EQ(historyfile::load(path, fromDisk, 50, window, &partial), safefile::Read::Ok);
+            EXPECT_EQ(compacttext::toStrings(fromDisk.items()), expected) << c.name << ", windows of " << window;
+            EXPECT_EQ(partial, c.partial) << c.name << ", windows of " << window;
         }
     }
 }
