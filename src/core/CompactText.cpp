@@ -48,6 +48,14 @@ CompactText CompactText::fromLatin1(QByteArrayView bytes)
     return t;
 }
 
+CompactText CompactText::fromAscii(QByteArrayView bytes)
+{
+    Q_ASSERT(asciiBytes(bytes));
+    CompactText t;
+    t.m_latin1 = bytes.toByteArray();
+    return t;
+}
+
 QString CompactText::toString() const
 {
     return m_wide ? m_utf16 : QString::fromLatin1(m_latin1);

@@ -24,6 +24,8 @@ public:
     CompactText(const QString& text); // NOLINT(google-explicit-constructor)
     /** The text of these Latin-1 bytes (a copy of them). */
     static CompactText fromLatin1(QByteArrayView bytes);
+    /** Bytes the caller knows to be ASCII, taken without looking at them again. */
+    static CompactText fromAscii(QByteArrayView bytes);
 
     QString toString() const;
     /** The text's length in UTF-16 units, as QString::size counts. */

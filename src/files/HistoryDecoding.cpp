@@ -37,7 +37,7 @@ QByteArray withCrLf(QByteArrayView bytes)
 
 } // namespace
 
-CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding)
+CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding, bool ascii)
 {
     QByteArray joined;
     if (hasLoneCr(bytes)) {
@@ -45,8 +45,8 @@ CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding)
         bytes = joined;
     }
     // Both encodings read ASCII as it is: no converter, and its bytes are its compact form.
-    if (isAscii(bytes)) {
-        return CompactText::fromLatin1(bytes);
+    if (ascii || isAscii(bytes)) {
+        return CompactText::fromAscii(bytes);
     }
     QString text;
     if (encoding == textcodec::Encoding::Cp932 && textcodec::decodeCp932ByTable(bytes, text)) {

@@ -23,13 +23,15 @@ namespace historyfile {
 
 /** The records' texts, oldest first, each inserted at position 0. */
 void insertRecords(CompactTexts texts, HistoryList& history);
-/** One record's bytes as its text, held compactly: a lone CR becomes CR LF. */
-CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding);
+/** One record's bytes as its text, held compactly: a lone CR becomes CR LF. `ascii`:
+ *  the caller knows the bytes are ASCII. */
+CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding, bool ascii = false);
 
 // Decodes the records on several cores when there is much to decode; `fetch`
-// gives a record's bytes (false when they cannot be read).
+// gives a record's bytes (false when they cannot be read). `ascii`: the file
+// holds only ASCII.
 template<typename Fetch>
-bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encoding, qint64 total,
+bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encoding, bool ascii, qint64 total,
                CompactTexts* texts, Fetch fetch)
 {
     texts->resize(records.size());
@@ -44,7 +46,7 @@ bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encod
                 failed = true;
                 break;
             }
-            out[i] = decodeRecord(bytes, encoding);
+            out[i] = decodeRecord(bytes, encoding, ascii);
         }
     };
     constexpr qint64 PerThread = 4 << 20;

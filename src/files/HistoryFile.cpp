@@ -49,7 +49,7 @@ CompactTexts decodeRecords(QByteArrayView file)
     Splitter splitter;
     splitter.take(file, 0);
     CompactTexts texts;
-    decodeAll(splitter.records(), splitter.encoding(), file.size(), &texts,
+    decodeAll(splitter.records(), splitter.encoding(), splitter.ascii(), file.size(), &texts,
               [file](const Splitter::Record& r, QByteArray&, QByteArrayView* bytes) {
                   *bytes = file.sliced(qsizetype(r.start), qsizetype(r.size));
                   return true;

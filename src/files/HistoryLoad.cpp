@@ -90,7 +90,7 @@ safefile::Read load(const QString& path, HistoryList& history, int limit, qsizet
     bytes = QByteArray();
     CompactTexts texts;
     if (ok && limit >= 2) {
-        ok = decodeAll(splitter.records(), splitter.encoding(), offset, &texts,
+        ok = decodeAll(splitter.records(), splitter.encoding(), splitter.ascii(), offset, &texts,
                        [fd](const Splitter::Record& r, QByteArray& buffer, QByteArrayView* bytes) {
                            if (!readAt(fd, r.start, r.size, buffer)) {
                                return false;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace historyfile {
 
@@ -70,13 +69,14 @@ void Splitter::take(QByteArrayView window, qint64 offset)
     } else {
         learnEncoding(window);
     }
-    static const std::boyer_moore_horspool_searcher<const char*> find(SeparatorBytes.cbegin(),
-                                                                       SeparatorBytes.cend());
     const char* const base = window.data();
     const char* const end = base + window.size();
     while (from < window.size()) {
-        const char* hit = std::search(base + from, end, find);
-        if (hit == end) {
+        // glibc's memmem skips by pairs of bytes: several times faster here than a
+        // byte-wise Horspool search.
+        const char* hit = static_cast<const char*>(
+            ::memmem(base + from, size_t(end - (base + from)), SeparatorBytes.constData(), size_t(SeparatorBytes.size())));
+        if (!hit) {
             break;
         }
         const qsizetype at = hit - base;
@@ -111,10 +111,13 @@ void Splitter::take(QByteArrayView window, qint64 offset)
 
 void Splitter::learnEncoding(QByteArrayView bytes)
 {
-    if (m_utf8 != SoFar || isAscii(bytes)) {
+    if ((m_utf8 != SoFar && m_high) || isAscii(bytes)) {
         return;
     }
     m_high = true;
+    if (m_utf8 != SoFar) {
+        return;
+    }
     // The mark's bytes are a valid sequence; detect() would take them as a mark
     // and look no further.
     QByteArrayView rest = bytes;

@@ -29,6 +29,8 @@ public:
 
     /** Whether the records stopped at a fault before the end of the file. */
     bool stoppedEarly() const { return m_done; }
+    /** Whether every byte taken so far is ASCII. */
+    bool ascii() const { return !m_high; }
     /** Lines after the last separator never become a record. */
     const QList<Record>& records() const { return m_records; }
     /** UTF-8 after a BOM, or when every byte is valid UTF-8 and not all of it ASCII. */

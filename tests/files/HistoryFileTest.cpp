@@ -332,3 +332,49 @@ TEST(HistoryFile, EachFormOfTextReadsBackAsItWasWritten)
 }
 
 } // namespace
+
+namespace {
+
+// Files whose separators, line ends, UTF-8 sequences and faults fall at the edges of
+// the windows the reader takes from disk: read at every window size, each gives
+// what its lines say, and stops early where the whole file does.
+TEST(HistoryFile, WhereWindowsEndChangesNothing)
+{
+    const QByteArray sep = Sep.toLatin1();
+    const QByteArray a = QStringLiteral("あい").toUtf8();
+    const struct
+    {
+        const char* name;
+        QByteArray file;
+        bool partial;
+    } cases[] = {
+        {"two records", "h\r\nabc\r\n" + sep + "\r\nde\r\n" + sep + "\r\n", false},
+        {"separator inside a line", "h\r\none\r\nx" + sep + "y\r\ntwo\r\n" + sep + "\r\n", false},
+        {"second separator on the same line", "h\r\na\r\n" + sep + sep + "\r\nb\r\n" + sep, false},
+        {"lone CRs", "h\rabc\r" + sep + "\rd\r" + sep, false},
+        {"UTF-8", "h\r\n" + a + "\r\n" + sep + "\r\n" + a + a + "\r\n" + sep + "\r\n", false},
+        {"UTF-8 until a CP932 pair", "h\r\n" + a + "\r\n" + sep + "\r\n\x82\xA0\r\n" + sep, false},
+        {"four continuation bytes", "h\r\nab\x81\x81\x81\x81\r\n" + sep + "\r\n", false},
+        {"UTF-8 mark before bytes that are not", "\xEF\xBB\xBFh\r\nx\x82\r\n" + sep + "\r\n", false},
+        {"nothing collected", "h\r\nA\r\n" + sep + "\r\n" + sep + "\r\nB\r\n" + sep, true},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(historyfile::FileName);
+    for (const auto& c : cases) {
+        const QStringList expected = byLines(c.file);
+        ASSERT_FALSE(expected.isEmpty()) << c.name;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.file);
+        f.close();
+        for (qsizetype window = 1; window <= c.file.size() + 1; ++window) {
+            HistoryList fromDisk;
+            bool partial = !c.partial;
+            ASSERT_EQ(historyfile::load(path, fromDisk, 50, window, &partial), safefile::Read::Ok);
+            EXPECT_EQ(compacttext::toStrings(fromDisk.items()), expected) << c.name << ", windows of " << window;
+            EXPECT_EQ(partial, c.partial) << c.name << ", windows of " << window;
+        }
+    }
+}
+
+} // namespace
