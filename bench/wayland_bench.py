@@ -140,8 +140,8 @@ def main():
         rss_idle = rss_mib(pid)
         stats0, t0 = schedstat(pid), time.monotonic()
         time.sleep(idle_s)
-        (ns, n), span = schedstat_delta(stats0, schedstat(pid)), time.monotonic() - t0
-        idle, wakeups = ns / span, n / span
+        (ns, scheduled), span = schedstat_delta(stats0, schedstat(pid)), time.monotonic() - t0
+        idle, wakeups = ns / span, scheduled / span
         lat, missed = latencies(d, n, 50)
         latencies(d, n, 50, interval_ms=10)
         rss_100 = rss_mib(pid)
