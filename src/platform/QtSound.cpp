@@ -131,3 +131,8 @@ void QtSound::sleep(int ms)
 {
     QThread::msleep(ulong(ms));
 }
+
+bool QtSound::loading() const
+{
+    return m_player && m_player->loading();
+}

@@ -33,6 +33,8 @@ public:
     static QStringList playerPaths();
     /** Whether a first WAVE file has loaded the player module. */
     bool playerLoaded() const { return m_player != nullptr; }
+    /** A WAVE file is still being read on Qt's loader thread. */
+    bool loading() const;
 
 private:
     WavePlayer* player();

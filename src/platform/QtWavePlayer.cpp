@@ -47,6 +47,16 @@ public:
         }
     }
 
+    bool loading() const override
+    {
+        for (const QSoundEffect* effect : m_effects) {
+            if (effect->status() == QSoundEffect::Loading) {
+                return true;
+            }
+        }
+        return false;
+    }
+
 private:
     QHash<QString, QSoundEffect*> m_effects;
     QSoundEffect* m_current = nullptr;

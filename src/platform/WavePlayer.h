@@ -14,6 +14,8 @@ public:
     virtual void play(const QString& path) = 0;
     /** Stops what play() started. */
     virtual void stop() = 0;
+    /** A file is still being read by Qt's sample loader, on a thread of its own. */
+    virtual bool loading() const = 0;
 };
 
 // The module's one entry point: a new player, owned by the caller.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -85,6 +86,14 @@ TEST(QtSound, PlaysAndStopsWithOrWithoutAnAudioDevice)
     sound.stop();
     sound.play(wav);
     sound.play(dir.filePath(QStringLiteral("Other.wav")));
+    // Qt's loader thread must be done before the application goes: a load still
+    // running while Qt's statics are torn down reads freed memory.
+    QElapsedTimer waited;
+    waited.start();
+    while (sound.loading() && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(sound.loading());
 }
 
 } // namespace
