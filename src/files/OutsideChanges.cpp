@@ -274,7 +274,8 @@ bool OutsideChanges::mergeHistory(Known& known, const QByteArray& bytes)
         }
     }
     known.entries = theirs;
-    known.after = compacttext::toStrings(history.items());
+    // The changes just applied make the list the merged one: no need to decode it again.
+    known.after = merged;
     return ours != known.after;
 }
 
