@@ -9,6 +9,7 @@ import fnmatch
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import time
@@ -76,6 +77,13 @@ class Pause:
         self.engine.scan()
 
 
+def signal_group(process, sig):
+    try:
+        os.killpg(process.pid, sig)
+    except ProcessLookupError:
+        pass
+
+
 class SyncthingEngine:
     def __init__(self, a, b):
         self.folders = (a, b)
@@ -98,6 +106,14 @@ class SyncthingEngine:
             os.makedirs(os.path.join(self.folders[i], ".stfolder"), exist_ok=True)
             with open(os.path.join(self.folders[i], ".stignore"), "w") as f:
                 f.write("\n".join(IGNORED + [".stignore"]) + "\n")
+        try:
+            self._start(a, b)
+        except BaseException:
+            # The instances started so far would outlive the case and hold its folders.
+            self.close()
+            raise
+
+    def _start(self, a, b):
         for home in self.homes:
             log = open(os.path.join(home, "log.txt"), "wb")
             self.logs.append(log)
@@ -175,12 +191,15 @@ class SyncthingEngine:
                 and not any(fnmatch.fnmatch(n, p) for p in IGNORED + [".stignore"])}
 
     def close(self):
+        # The whole group: a Syncthing that is still starting may have a child of its
+        # own, which a signal to the parent alone leaves running.
         for p in self.procs:
-            p.terminate()
+            signal_group(p, signal.SIGTERM)
             try:
                 p.wait(timeout=10)
             except subprocess.TimeoutExpired:
-                p.kill()
+                signal_group(p, signal.SIGKILL)
+                p.wait(timeout=10)
         for log in self.logs:
             log.close()
 
