@@ -120,11 +120,12 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "daily alarms and one a number of minutes ahead.")
 # The libraries the binaries link, from dpkg-shlibdeps; what Qt loads by name
 # at run time it cannot see: the SVG icon's plug-ins, the Wayland platform, the
-# Japanese fonts and Qt's own Japanese texts.
+# Japanese fonts, Qt's own Japanese texts, and OpenSSL's libcrypto, loaded for
+# hashing large files (without it they are hashed more slowly).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n, qt6-wayland, qt6-qpa-plugins")
+    "fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n, qt6-wayland, qt6-qpa-plugins, libssl3")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 install(FILES ${data}/doc/copyright ${data}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/nurevo)

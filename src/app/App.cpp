@@ -39,6 +39,23 @@
 
 #include <unistd.h>
 
+// f_Alarm as the alarm check sees it, built when an alarm first rings: most runs
+// never show it, and a window built before the tray icon is start-up time and
+// memory spent for nothing.
+class App::AlarmView : public AlarmNotificationView
+{
+public:
+    explicit AlarmView(App& app) : m_app(app) {}
+    void setMessage(const QString& text) override { m_app.f_Alarm()->setMessage(text); }
+    void setSoundButtons(bool playing) override { m_app.f_Alarm()->setSoundButtons(playing); }
+    void setTopMost(int mode) override { m_app.f_Alarm()->setTopMost(mode); }
+    void showModeless() override { m_app.f_Alarm()->showModeless(); }
+    void hideWindow() override { m_app.f_Alarm()->hideWindow(); }
+
+private:
+    App& m_app;
+};
+
 App::App(const Platform& platform, QObject* parent)
     : QObject(parent)
     , m_session(platform)
@@ -151,12 +168,20 @@ AlarmDialog* App::al_Form()
     return m_alarmDialog;
 }
 
+AlarmNotification* App::f_Alarm()
+{
+    // Once built it lives as long as the main window and is only hidden.
+    if (!m_notification) {
+        m_notification = new AlarmNotification(m_session.state.answer, m_main);
+    }
+    return m_notification;
+}
+
 void App::buildAlarm()
 {
-    // The notification lives as long as the main window and is only hidden.
-    m_notification = new AlarmNotification(m_session.state.answer, m_main);
+    m_alarmView = std::make_unique<AlarmView>(*this);
     m_alarmClock = new AlarmClock(m_session.state, m_session.alarm, m_session.state.answer, m_session.clock,
-                                  m_session.sound, m_session.guard, *m_notification, m_main);
+                                  m_session.sound, m_session.guard, *m_alarmView, m_main);
     QPushButton* b_Time = m_main->b_Time();
     connect(m_alarmClock, &AlarmClock::captionChanged, b_Time, &QPushButton::setText);
     connect(b_Time, &QPushButton::clicked, this, [this] { al_Form()->OpenAlarmSettings(); });

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 class AlarmClock;
 class AlarmDialog;
 class AlarmNotification;
@@ -54,7 +56,8 @@ public:
     HistoryWindow* f_ITIRAN() const { return m_historyWindow; }
     SettingsDialog* f_SETTEI();
     AlarmDialog* al_Form();
-    AlarmNotification* f_Alarm() const { return m_notification; }
+    /** Built at its first use: the first alarm that rings. */
+    AlarmNotification* f_Alarm();
     /** Built at the end of StartUp. */
     KeyboardAccess& keyboard() { return *m_keyboard; }
 
@@ -72,6 +75,7 @@ public:
     void raiseMainWindow();
 
 private:
+    class AlarmView;
     void showMainOnTop();
     void buildPalette();
     void buildHistory();
@@ -104,6 +108,8 @@ private:
     SettingsDialog* m_settings = nullptr;
     HelpOwner* m_help = nullptr;
     AlarmNotification* m_notification = nullptr;
+    // What the alarm check drives; it builds the notification when one rings.
+    std::unique_ptr<AlarmView> m_alarmView;
     AlarmClock* m_alarmClock = nullptr;
     AlarmDialog* m_alarmDialog = nullptr;
     DataStore* m_dataStore = nullptr;

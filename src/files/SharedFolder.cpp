@@ -20,10 +20,16 @@ bool othersAtWork(const QString& folder)
 {
     const QDir dir(folder);
     const QStringList ours = {SingleInstance::lockName(), Journal::fileName()};
-    const QStringList found = dir.entryList({QStringLiteral("nurevo_*.lock"), QStringLiteral("nurevo_*_journal.dat")},
-                                            QDir::Files | QDir::Hidden | QDir::System);
+    // "nurevo_*.lock" and "nurevo_*_journal.dat", any case, matched by hand: a name
+    // filter is a regular expression, compiled at every start for this one look.
+    const auto named = [](const QString& name, QLatin1String tail) {
+        const QLatin1String head("nurevo_");
+        return name.size() >= head.size() + tail.size() && name.startsWith(head, Qt::CaseInsensitive)
+            && name.endsWith(tail, Qt::CaseInsensitive);
+    };
+    const QStringList found = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : found) {
-        if (!ours.contains(name)) {
+        if ((named(name, QLatin1String(".lock")) || named(name, QLatin1String("_journal.dat"))) && !ours.contains(name)) {
             return true;
         }
     }

@@ -5,7 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -13,8 +13,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -43,7 +48,77 @@ bool legacyHeldHere(const QString& path)
     return pid != qint64(::getpid()) && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
+// The most a caller may say: one short line.
+constexpr int MaxRequest = 64;
+// Whatever a caller has sent by then is all it says.
+constexpr int CallerWaitMs = 2000;
+
+bool socketAddress(const QString& path, sockaddr_un* address, socklen_t* length)
+{
+    const QByteArray name = QFile::encodeName(path);
+    *address = sockaddr_un();
+    if (name.isEmpty() || size_t(name.size()) >= sizeof(address->sun_path)) {
+        return false;
+    }
+    address->sun_family = AF_UNIX;
+    std::memcpy(address->sun_path, name.constData(), size_t(name.size()));
+    *length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(name.size()) + 1);
+    return true;
+}
+
 } // namespace
+
+// One connection to the wake-up socket, until its request is read.
+class SingleInstance::Caller : public QObject
+{
+public:
+    Caller(int fd, SingleInstance* owner)
+        : QObject(owner)
+        , m_fd(fd)
+        , m_notifier(fd, QSocketNotifier::Read, this)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this, owner] { read(owner); });
+        QTimer::singleShot(CallerWaitMs, this, [this, owner] { answer(owner, true); });
+    }
+    ~Caller() override { ::close(m_fd); }
+
+private:
+    void read(SingleInstance* owner)
+    {
+        bool ended = false;
+        char buffer[MaxRequest];
+        while (m_sent.size() < MaxRequest) {
+            const ssize_t n = ::recv(m_fd, buffer, size_t(MaxRequest - m_sent.size()), 0);
+            if (n > 0) {
+                m_sent.append(buffer, qsizetype(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            // Closed, or failed: what it sent is all there is.
+            ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            break;
+        }
+        answer(owner, ended);
+    }
+    void answer(SingleInstance* owner, bool ended)
+    {
+        if (m_answered) {
+            return;
+        }
+        if (owner->readRequest(m_sent, ended)) {
+            m_answered = true;
+            m_notifier.setEnabled(false);
+            deleteLater();
+        }
+    }
+
+    int m_fd;
+    QSocketNotifier m_notifier;
+    QByteArray m_sent;
+    bool m_answered = false;
+};
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
     : QObject(parent)
@@ -119,66 +194,105 @@ bool SingleInstance::acquire()
     if (m_socket.isEmpty()) {
         return true;
     }
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // The lock is ours, so a socket by that name is a leftover of a killed copy.
-    QLocalServer::removeServer(m_socket);
-    if (m_server->listen(m_socket)) {
-        connect(m_server, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-                connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket, false); });
-                connect(socket, &QLocalSocket::disconnected, this, [this, socket] { readRequest(socket, true); });
-                // Whatever a client has sent by now is all it says.
-                QTimer::singleShot(2000, socket, [this, socket] { readRequest(socket, true); });
-            }
-        });
-    }
+    listen();
     return true;
 }
 
-void SingleInstance::readRequest(QLocalSocket* socket, bool ended)
+void SingleInstance::listen()
 {
-    if (socket->property("answered").toBool()) {
+    sockaddr_un address;
+    socklen_t length = 0;
+    if (!socketAddress(m_socket, &address, &length)) {
         return;
     }
-    // One short line: "show" or "popup". A client that says nothing (an
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return;
+    }
+    // The lock is ours, so a socket by that name is a leftover of a killed copy.
+    ::unlink(address.sun_path);
+    // Only this user may call, whatever the folder allows.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0
+        || ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_listener = fd;
+    m_listening = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listening, &QSocketNotifier::activated, this, &SingleInstance::acceptCallers);
+}
+
+void SingleInstance::acceptCallers()
+{
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        new Caller(fd, this);
+    }
+}
+
+bool SingleInstance::readRequest(const QByteArray& sent, bool ended)
+{
+    // One short line: "show" or "popup". A caller that says nothing (an
     // older copy) asks for the main window; anything else is ignored.
-    if (!socket->canReadLine() && !ended && socket->bytesAvailable() < MaxRequest) {
-        return;
+    if (m_listener < 0) {
+        return true;
     }
-    socket->setProperty("answered", true);
-    const QByteArray line = socket->readLine(MaxRequest).trimmed();
-    socket->disconnectFromServer();
-    socket->deleteLater();
+    const qsizetype end = sent.indexOf('\n');
+    if (end < 0 && !ended && sent.size() < MaxRequest) {
+        return false;
+    }
+    const QByteArray line = sent.left(end < 0 ? sent.size() : end).trimmed();
     if (line == "popup") {
         Q_EMIT popupRequested();
     } else if (line.isEmpty() || line == "show") {
         Q_EMIT wakeRequested();
     }
+    return true;
 }
 
 bool SingleInstance::wakeRunning(Request request)
 {
-    if (m_socket.isEmpty()) {
+    sockaddr_un address;
+    socklen_t length = 0;
+    if (m_socket.isEmpty() || !socketAddress(m_socket, &address, &length)) {
         return false;
     }
-    QLocalSocket socket;
-    socket.connectToServer(m_socket);
-    if (!socket.waitForConnected(1000)) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
         return false;
     }
-    socket.write(request == Request::Popup ? "popup\n" : "show\n");
-    socket.waitForBytesWritten(1000);
-    socket.disconnectFromServer();
+    // A copy too busy to take the call within a second counts as out of reach.
+    const timeval wait{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // A line lost on the way still wakes it: saying nothing asks for the main window.
+    const QByteArray line = request == Request::Popup ? QByteArrayLiteral("popup\n") : QByteArrayLiteral("show\n");
+    ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL);
+    ::close(fd);
     return true;
 }
 
 void SingleInstance::release()
 {
-    if (m_server) {
-        m_server->close();
-        delete m_server;
-        m_server = nullptr;
+    if (m_listener >= 0) {
+        delete m_listening;
+        m_listening = nullptr;
+        // Callers still being read are dropped with the socket (readRequest ignores them now).
+        for (Caller* caller : findChildren<Caller*>(Qt::FindDirectChildrenOnly)) {
+            caller->deleteLater();
+        }
+        ::close(m_listener);
+        m_listener = -1;
+        ::unlink(QFile::encodeName(m_socket).constData());
     }
     if (m_lock) {
         m_lock->unlock();

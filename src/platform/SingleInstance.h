@@ -2,12 +2,12 @@
 
 #include "platform/InstanceLock.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 
 #include <memory>
+
+class QSocketNotifier;
 
 // One running copy per data folder and machine. The lock lives in the data folder
 // itself, so that every start on that folder sees it, whatever its runtime folder;
@@ -49,11 +49,17 @@ Q_SIGNALS:
     void popupRequested();
 
 private:
-    static constexpr qint64 MaxRequest = 64;
-    void readRequest(QLocalSocket* socket, bool ended);
+    class Caller;
+    void listen();
+    void acceptCallers();
+    /** Acts on what a caller has sent so far; true once it is answered. */
+    bool readRequest(const QByteArray& sent, bool ended);
 
     QString m_folder;
     QString m_socket;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    // The wake-up socket, a plain Unix socket: Qt's own local sockets would
+    // load Qt Network and its libraries into the resident process for one line.
+    int m_listener = -1;
+    QSocketNotifier* m_listening = nullptr;
 };

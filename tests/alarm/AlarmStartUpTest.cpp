@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -123,6 +124,45 @@ TEST_F(AlarmStartUpTest, TheCheckRunsAtEachMinutesStartAndCatchesTheAlarmDueThen
     EXPECT_EQ(s().state.LastAlarmMinute, QStringLiteral("09:06"));
     EXPECT_TRUE(timer->isActive());
     EXPECT_GT(timer->remainingTime(), 50000) << "next at 09:07:00";
+}
+
+// Nothing rings at start-up, so the notification is not built then; the first
+// alarm that rings later builds it and shows it as usual.
+TEST_F(AlarmStartUpTest, TheNotificationIsBuiltWhenAnAlarmFirstRings)
+{
+    loadRow(2, QStringLiteral("09:06:00"), 1);
+    fakes.clock.current = QDateTime(QDate(2024, 5, 1), QTime(9, 5, 59, 900));
+    app->StartUp();
+    EXPECT_EQ(app->F_main()->findChild<AlarmNotification*>(), nullptr);
+
+    fakes.clock.current = QDateTime(QDate(2024, 5, 1), QTime(9, 6, 0, AlarmClock::MinuteMarginMs));
+    bool shown = false;
+    QString message;
+    QTimer answer;
+    QElapsedTimer waited;
+    waited.start();
+    // Looked for, not asked for: asking would build it. Answered in any case
+    // after a while, so that a notification never shown cannot hold the test.
+    QObject::connect(&answer, &QTimer::timeout, [&, this] {
+        auto* notification = app->F_main()->findChild<AlarmNotification*>();
+        if (notification && notification->isVisible()) {
+            shown = true;
+            message = notification->Label1->text();
+            s().state.answer.set(QStringLiteral("cmd1"));
+        } else if (waited.elapsed() > 2000) {
+            s().state.answer.set(QStringLiteral("cmd1"));
+        }
+    });
+    answer.start(5);
+    while (fakes.sound.beeps < 3 && waited.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    answer.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(message.contains(QStringLiteral("09:06"))) << message.toStdString();
+    EXPECT_EQ(fakes.sound.beeps, 3);
+    ASSERT_NE(app->F_main()->findChild<AlarmNotification*>(), nullptr);
+    EXPECT_FALSE(app->F_main()->findChild<AlarmNotification*>()->isVisible());
 }
 
 TEST(AlarmMinute, TheNextCheckIsJustPastTheNextMinutesStart)

@@ -22,7 +22,6 @@ void put(const QString& path, const QByteArray& bytes)
 TEST(FileIdentity, IsTheSizeAndTheStandardSha256OfTheBytes)
 {
     QTemporaryDir dir;
-    const QByteArray large = QByteArray(3 * (1 << 20) + 7, 'x');
     const struct
     {
         QByteArray bytes;
@@ -30,8 +29,10 @@ TEST(FileIdentity, IsTheSizeAndTheStandardSha256OfTheBytes)
     } cases[] = {
         {QByteArray(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {QByteArray("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // Small and large files are hashed by different code: both give the standard value.
+        {QByteArray((1 << 20) - 1, 'x'), "f7ddf2723b5663ba2a2e2c642355c78ce5cfca89b5c21c5dde226334e31fb340"},
         // Across the pieces it is read in.
-        {large, nullptr},
+        {QByteArray(3 * (1 << 20) + 7, 'x'), "2d4e7639119cfc09b3615864bd82ef299c4d26e3524a23a31fc37185216617f1"},
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath(QStringLiteral("f.txt"));
@@ -39,7 +40,7 @@ TEST(FileIdentity, IsTheSizeAndTheStandardSha256OfTheBytes)
         FileIdentity identity;
         ASSERT_TRUE(fileidentity::of(path, &identity));
         EXPECT_EQ(identity.size, c.bytes.size());
-        const QByteArray expected = c.sha256 ? QByteArray::fromHex(c.sha256) : fileidentity::sha256(c.bytes);
+        const QByteArray expected = QByteArray::fromHex(c.sha256);
         EXPECT_EQ(identity.sha256.toHex(), expected.toHex());
         EXPECT_EQ(fileidentity::sha256(c.bytes).toHex(), expected.toHex());
         bool failed = true;

@@ -47,6 +47,17 @@ TEST(SharedFolder, EachMachineKeepsItsOwnHistoryOnceTheFolderIsShared)
         {"another machine's journal", false,
          [](const QDir& d) { fixtures::put(d.filePath(QStringLiteral("nurevo_elsewhere_journal.dat")), QByteArray()); },
          true, common},
+        {"another machine's lock, named in capitals", false,
+         [](const QDir& d) { fixtures::put(d.filePath(QStringLiteral("NUREVO_ELSEWHERE.LOCK")), "1\nnurevo\nelsewhere\n"); },
+         true, common},
+        {"only names that look like a lock or a journal", false,
+         [](const QDir& d) {
+             for (const char* name : {"nurevo.lock", "nurevo_elsewhere.lock.bak", "old_nurevo_elsewhere.lock",
+                                      "nurevo_journal.dat", "nurevo_elsewhere_journal.dat~"}) {
+                 fixtures::put(d.filePath(QString::fromLatin1(name)), QByteArray());
+             }
+         },
+         false, {}},
         {"this machine's own history from before, the other machine gone", false,
          [&](const QDir& d) { fixtures::put(d.filePath(ownName), own); }, true, own},
     };
