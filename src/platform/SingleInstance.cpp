@@ -13,8 +13,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -171,6 +176,44 @@ bool SingleInstance::wakeRunning(Request request)
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
     return true;
+}
+
+bool SingleInstance::wakeListening(const QString& dataFolder, Request request)
+{
+    const QString folder = socketFolder();
+    if (folder.isEmpty()) {
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + keyFor(dataFolder));
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof(address.sun_path))) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    // A copy that hangs with its queue of callers full must not hang this start
+    // too: a second at most, as wakeRunning waits.
+    bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (!connected && (errno == EAGAIN || errno == EINPROGRESS)) {
+        pollfd ready = {fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof(error);
+        connected = ::poll(&ready, 1, 1000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0
+                    && error == 0;
+    }
+    bool sent = false;
+    if (connected) {
+        const char* line = request == Request::Popup ? "popup\n" : "show\n";
+        const size_t size = std::strlen(line);
+        // A line this short goes whole into an empty socket's buffer.
+        sent = ::send(fd, line, size, MSG_NOSIGNAL) == ssize_t(size);
+    }
+    ::close(fd);
+    return sent;
 }
 
 void SingleInstance::release()
