@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,10 @@ QString bulk(const QString& tail)
 bool settle(HistoryModel& model)
 {
     QDeadlineTimer deadline(10000);
+    QTimer tick; // wakes the wait below, should the result never come
+    tick.start(100);
     while (model.searchPending() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return !model.searchPending();
 }
