@@ -1,6 +1,13 @@
+#include "core/HistoryList.h"
+#include "history/HistoryModel.h"
 #include "history/HistorySearch.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -118,6 +125,65 @@ void BM_SearchPrepareNewTexts99Megabytes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SearchPrepareNewTexts99Megabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A keystroke as the history window makes it: the time the window's thread
+// spends on it (the query set, and the rows reset when the hits come) and,
+// as "to_rows", the time until the rows show them. `fresh`: the first
+// keystroke of a search, on a model of its own.
+void windowKeystroke(benchmark::State& state, const CompactTexts& texts, const QString (&queries)[2], bool fresh)
+{
+    HistoryList list;
+    list.insertAll(0, texts);
+    std::unique_ptr<HistoryModel> model;
+    QElapsedTimer clock;
+    qint64 resetStarted = 0;
+    qint64 inReset = 0;
+    const auto makeModel = [&] {
+        model = std::make_unique<HistoryModel>(list);
+        QObject::connect(model.get(), &QAbstractItemModel::modelAboutToBeReset, [&] { resetStarted = clock.nsecsElapsed(); });
+        QObject::connect(model.get(), &QAbstractItemModel::modelReset, [&] { inReset += clock.nsecsElapsed() - resetStarted; });
+    };
+    const auto settle = [&] {
+        // Asleep until the result comes, as the window's thread is.
+        while (model->searchPending()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    };
+    makeModel();
+    model->setQuery(QStringLiteral("x"));
+    settle();
+    double toRows = 0;
+    int n = 0;
+    for (auto _ : state) {
+        if (fresh) {
+            model.reset();
+            makeModel();
+        }
+        clock.start();
+        inReset = 0;
+        model->setQuery(queries[n++ % 2]);
+        const qint64 keystroke = clock.nsecsElapsed();
+        settle();
+        toRows += double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(double(keystroke + inReset) / 1e9);
+    }
+    state.counters["to_rows_ms"] = benchmark::Counter(toRows / double(n));
+}
+
+void BM_SearchWindowKeystroke99Megabytes(benchmark::State& state)
+{
+    const QString queries[] = {QStringLiteral("番号4"), QStringLiteral("ばんごう")};
+    windowKeystroke(state, japanese(), queries, false);
+}
+// A fixed count: the time counted is a small part of the time each takes.
+BENCHMARK(BM_SearchWindowKeystroke99Megabytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+
+void BM_SearchWindowFirstKeystroke99Megabytes(benchmark::State& state)
+{
+    const QString queries[] = {QStringLiteral("番号4"), QStringLiteral("番号4")};
+    windowKeystroke(state, japanese(), queries, true);
+}
+BENCHMARK(BM_SearchWindowFirstKeystroke99Megabytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_SearchKeystroke99MegabytesAscii(benchmark::State& state)
 {

@@ -22,6 +22,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
@@ -647,9 +648,15 @@ def measure(program):
             took = []
             for _ in range(SAMPLES):
                 t0 = time.perf_counter()
-                subprocess.run(wake, cwd=run.data, env=program.env(run.data), timeout=30,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                proc = subprocess.Popen(wake, cwd=run.data, env=program.env(run.data),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                # A blocking wait, stopped by a timer: a wait with a timeout polls at
+                # doubling gaps (31.5 ms, 63.5 ms, …) and rounds every sample up to one.
+                guard = threading.Timer(30, proc.kill)
+                guard.start()
+                proc.wait()
                 took.append((time.perf_counter() - t0) * 1000)
+                guard.cancel()
                 wait_for(program.main_window, timeout=5, what=f"{program.name}'s window")
                 program.close_main(run)
             r["wake"], r["n_wake"] = median_of(took), len(took)

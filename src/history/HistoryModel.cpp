@@ -2,27 +2,55 @@
 
 #include "core/HistoryList.h"
 
+#include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 HistoryModel::HistoryModel(HistoryList& list, QObject* parent)
     : QAbstractListModel(parent)
     , m_list(list)
 {
+    m_worker.setMaxThreadCount(1);
     // The list says only that something changed; a reset of at most a hundred
     // rows is cheap, as the rows are read lazily.
-    connect(&m_list, &HistoryList::changed, this, &HistoryModel::refilter);
+    connect(&m_list, &HistoryList::changed, this, &HistoryModel::listChanged);
     // New entries are looked at for the search as they arrive, off this thread.
     connect(&m_list, &HistoryList::changed, this, [this] { m_search.prepare(m_list.items()); });
     m_search.prepare(m_list.items());
+    connect(&m_running, &QFutureWatcherBase::finished, this, &HistoryModel::searched);
 }
 
-void HistoryModel::refilter()
+HistoryModel::~HistoryModel()
 {
-    beginResetModel();
-    if (searching()) {
-        m_rows = m_search.find(m_list.items(), m_query);
+    // The search running holds this model's HistorySearch.
+    m_running.waitForFinished();
+}
+
+void HistoryModel::listChanged()
+{
+    if (!searching()) {
+        beginResetModel();
+        endResetModel();
+    } else {
+        // Until the search has run over the new list, the entries found before
+        // that are still in it stay shown, where they are now; new ones follow.
+        QHash<const void*, CompactText> found;
+        for (const CompactText& t : m_shownTexts) {
+            found.insert(t.identity(), t);
+        }
+        const CompactTexts& items = m_list.items();
+        QList<int> rows;
+        for (int i = 0; i < items.size(); ++i) {
+            const auto it = found.constFind(items.at(i).identity());
+            if (it != found.constEnd() && it->sharesWith(items.at(i))) {
+                rows.append(i);
+            }
+        }
+        show(m_shownQuery, items, rows);
     }
-    endResetModel();
+    m_stale = !m_query.isEmpty();
+    search();
 }
 
 void HistoryModel::setQuery(const QString& query)
@@ -31,15 +59,79 @@ void HistoryModel::setQuery(const QString& query)
         return;
     }
     m_query = query;
-    refilter();
+    if (query.isEmpty()) {
+        show(QString(), m_list.items(), {});
+        m_stale = false;
+        Q_EMIT searchDone();
+        return;
+    }
+    m_stale = true;
+    search();
+}
+
+void HistoryModel::search()
+{
+    if (!m_stale || m_query.isEmpty() || m_out) {
+        return; // a search running is followed by another when it ends
+    }
+    const CompactTexts& items = m_list.items();
+    qsizetype total = 0;
+    for (const CompactText& t : items) {
+        total += t.size();
+    }
+    m_stale = false;
+    if (total <= InlineUpTo) {
+        show(m_query, items, m_search.find(items, m_query));
+        Q_EMIT searchDone();
+        return;
+    }
+    // The copy of the list keeps its texts alive and as they are while they are read.
+    m_out = true;
+    m_runningQuery = m_query;
+    m_runningOver = items;
+    m_running.setFuture(QtConcurrent::run(&m_worker, [this, over = m_runningOver, query = m_runningQuery] {
+        return m_search.find(over, query);
+    }));
+}
+
+void HistoryModel::searched()
+{
+    m_out = false;
+    const QList<int> found = m_running.result();
+    const QString query = m_runningQuery;
+    const CompactTexts over = m_runningOver;
+    m_runningOver.clear();
+    if (m_query.isEmpty()) {
+        // The search ended while this one ran.
+        m_search.release();
+        return;
+    }
+    if (m_stale) {
+        search(); // a newer query or list: this result is of no use any more
+        return;
+    }
+    show(query, over, found);
+    Q_EMIT searchDone();
+}
+
+void HistoryModel::show(const QString& query, const CompactTexts& over, const QList<int>& found)
+{
+    beginResetModel();
+    m_shownQuery = query;
+    m_rows = query.isEmpty() ? QList<int>() : found;
+    m_shownTexts.clear();
+    for (int i : m_rows) {
+        m_shownTexts.append(over.at(i));
+    }
+    endResetModel();
 }
 
 void HistoryModel::endSearch()
 {
-    m_query.clear();
-    m_rows.clear();
-    m_search.release();
-    refilter();
+    setQuery(QString());
+    if (!m_out) {
+        m_search.release();
+    }
 }
 
 int HistoryModel::realRow(int row) const

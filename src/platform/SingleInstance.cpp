@@ -256,11 +256,14 @@ bool SingleInstance::readRequest(const QByteArray& sent, bool ended)
     return true;
 }
 
-bool SingleInstance::wakeRunning(Request request)
+namespace {
+
+// One call to the copy listening at `path`.
+bool call(const QString& path, SingleInstance::Request request)
 {
     sockaddr_un address;
     socklen_t length = 0;
-    if (m_socket.isEmpty() || !socketAddress(m_socket, &address, &length)) {
+    if (path.isEmpty() || !socketAddress(path, &address, &length)) {
         return false;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -275,10 +278,24 @@ bool SingleInstance::wakeRunning(Request request)
         return false;
     }
     // A line lost on the way still wakes it: saying nothing asks for the main window.
-    const QByteArray line = request == Request::Popup ? QByteArrayLiteral("popup\n") : QByteArrayLiteral("show\n");
+    const QByteArray line = request == SingleInstance::Request::Popup ? QByteArrayLiteral("popup\n")
+                                                                      : QByteArrayLiteral("show\n");
     ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL);
     ::close(fd);
     return true;
+}
+
+} // namespace
+
+bool SingleInstance::wakeRunning(Request request)
+{
+    return call(m_socket, request);
+}
+
+bool SingleInstance::wakeListening(const QString& dataFolder, Request request)
+{
+    const QString folder = socketFolder();
+    return !folder.isEmpty() && call(folder + QLatin1Char('/') + keyFor(dataFolder), request);
 }
 
 void SingleInstance::release()

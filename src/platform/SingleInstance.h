@@ -35,6 +35,10 @@ public:
      *  palette as its hotkey does; false when it cannot be reached (it runs
      *  under another runtime folder, another machine, or is ending). */
     bool wakeRunning(Request request = Request::Show);
+    /** The same without any object of Qt's (no application, no event loop): what a
+     *  start that only wakes the running copy does before it builds anything.
+     *  False when no copy listens for the folder; then start as usual. */
+    static bool wakeListening(const QString& dataFolder, Request request);
     void release() override;
 
     /** The socket's name for a data folder, the same for every start on it. */

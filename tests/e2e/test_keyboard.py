@@ -8,7 +8,7 @@ import time
 import unittest
 
 import datafiles
-from desktop import BUILD, NUREVO, DesktopTest, centre, nodes, texts, wait_for
+from desktop import BUILD, NUREVO, DesktopTest, Nurevo, centre, nodes, texts, wait_for
 
 PASTETARGET = os.path.abspath(os.path.join(BUILD, "pastetarget"))
 KEYGRAB = os.path.abspath(os.path.join(BUILD, "keygrab"))
@@ -105,6 +105,36 @@ class Hotkey(KeyboardTest):
         self.d.key("0")
         wait_for(lambda: self.d.paste() == "一組目の10番", what="snippet 10 on the clipboard")
         self.gone(n)
+
+    def test_popup_wakes_the_running_copy_without_a_display_of_its_own(self):
+        # The waking start opens no display: with none it can reach, the running
+        # copy still brings up its palette, and the start ends well.
+        n = self.start_with()
+        pointer = (700, 300)
+        self.d.move(*pointer)
+        for display in (None, ":99999"):
+            env = dict(self.d.env)
+            env.pop("DISPLAY", None)
+            if display:
+                env["DISPLAY"] = display
+            r = subprocess.run([NUREVO, "--popup"], cwd=n.folder, env=env, timeout=30, capture_output=True)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.shown_at_pointer(n, pointer)
+            self.d.key("Escape")
+            self.gone(n)
+
+    def test_popup_with_none_running_starts_the_program_with_its_palette_up(self):
+        folder = tempfile.mkdtemp(dir=self.d.tmp, prefix="data-")
+        datafiles.write(folder, datafiles.PALETTE, datafiles.palette_bytes(snippets()))
+        pointer = (400, 500)
+        self.d.move(*pointer)
+        n = Nurevo(self.d, folder=folder, wrap=["sh", "-c", 'exec "$0" --popup'])
+        n.tray_icon()
+        self.shown_at_pointer(n, pointer)
+        self.d.key("3")
+        wait_for(lambda: self.d.paste() == "一組目の3番", what="snippet 3 on the clipboard")
+        self.gone(n)
+        self.assertTrue(n.alive(), "it stays resident")
 
     def test_a_key_held_by_another_program_is_reported_and_the_program_runs_on(self):
         grab = subprocess.Popen([KEYGRAB], env=self.d.env, stdout=subprocess.PIPE, start_new_session=True)

@@ -14,7 +14,7 @@ import unittest
 import datafiles
 import sni
 from desktop import wait_for
-from desktop import APPID, BUILD, at_time
+from desktop import APPID, BUILD, NUREVO, at_time
 from wayland import Sway, WaylandNurevo, WaylandTest
 
 # A long text from a source that writes it in a plain loop, as most programs do.
@@ -194,6 +194,20 @@ class WaylandTray(WaylandTest):
         wait_for(lambda: not self.d.windows(), what="the menu to close")
         self.d.copy("メニューの後")
         self.wait_tip(n, "メニューの後")
+
+
+class WaylandPopup(WaylandTest):
+    def test_popup_from_a_shell_brings_up_the_running_copys_palette_without_a_display_of_its_own(self):
+        n = self.start()
+        self.assertIsNone(n.main_window(), "the program starts hidden")
+        # What a desktop's shortcut runs; the waking start connects to no compositor.
+        env = dict(self.d.env)
+        env.pop("WAYLAND_DISPLAY")
+        r = subprocess.run([NUREVO, "--popup"], cwd=n.folder, env=env, timeout=30, capture_output=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        window = wait_for(n.main_window, what="the main window")
+        self.assertEqual(window.get("app_id"), APPID)
+        wait_for(lambda: (n.main_window() or {}).get("focused"), what="the main window to have the focus")
 
 
 class Driver:

@@ -2,7 +2,10 @@
 
 #include "core/HistoryList.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,126 @@ TEST(HistoryModelTest, TextsAreReadyForTheSearchWhenTheyArrive)
     }
     model.setQuery(QStringLiteral("が"));
     EXPECT_EQ(model.rowCount(), 1);
+}
+
+// Enough text that the search runs beside the event loop.
+QString bulk(const QString& tail)
+{
+    return QString(HistoryModel::InlineUpTo, QLatin1Char('x')) + tail;
+}
+
+// Runs the event loop until the rows follow the query typed last.
+bool settle(HistoryModel& model)
+{
+    QDeadlineTimer deadline(10000);
+    QTimer tick; // wakes the wait below, should the result never come
+    tick.start(100);
+    while (model.searchPending() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return !model.searchPending();
+}
+
+// What the rows show, as list positions; each reset recorded with the query the
+// rows are then, against the query typed last.
+struct Shown
+{
+    explicit Shown(HistoryModel& model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &model,
+                         [this, &model] { resets.append({model.shownQuery(), model.query()}); });
+    }
+    QList<QPair<QString, QString>> resets;
+};
+
+QList<int> rows(const HistoryModel& model)
+{
+    QList<int> r;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        r.append(model.realRow(i));
+    }
+    return r;
+}
+
+// Over much text, typing goes on before the search ends: the rows only ever show
+// the hits of the query typed last, never those of one typed before it.
+TEST(HistoryModelSearch, OnlyTheLatestQueryIsShown)
+{
+    HistoryList list;
+    for (const char* tail : {"apple", "banana", "cherry", "apricot", "grape"}) {
+        list.append(bulk(QString::fromLatin1(tail)));
+    }
+    HistoryModel model(list);
+    Shown shown(model);
+    model.setQuery(QStringLiteral("ap"));
+    EXPECT_TRUE(model.searchPending());
+    EXPECT_FALSE(model.searching()) << "the rows stay the whole list until the hits are known";
+    EXPECT_EQ(model.rowCount(), 5);
+    model.setQuery(QStringLiteral("ban"));
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(rows(model), QList<int>{1});
+    for (const auto& [showing, typed] : shown.resets) {
+        EXPECT_EQ(showing, typed) << qPrintable(showing);
+    }
+    // Typing on narrows; back to nothing shows all at once.
+    model.setQuery(QStringLiteral("bana"));
+    model.setQuery(QStringLiteral("ap"));
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(rows(model), (QList<int>{0, 3, 4}));
+    model.setQuery(QStringLiteral("gr"));
+    model.setQuery(QString());
+    EXPECT_FALSE(model.searching());
+    EXPECT_EQ(model.rowCount(), 5);
+    ASSERT_TRUE(settle(model));
+    EXPECT_FALSE(model.searching()) << "a search that ends after the field emptied shows nothing of its own";
+    EXPECT_EQ(model.rowCount(), 5);
+    for (const auto& [showing, typed] : shown.resets) {
+        EXPECT_EQ(showing, typed) << qPrintable(showing);
+    }
+}
+
+// A copy arriving, an entry deleted, while a search runs: meanwhile every row
+// is an entry of the list as it is now that holds the query shown, and the
+// search ends on the new list.
+TEST(HistoryModelSearch, AChangeOfTheListMidSearchEndsRight)
+{
+    HistoryList list;
+    for (const char* tail : {"needle one", "hay", "needles two", "needle three", "straw"}) {
+        list.append(bulk(QString::fromLatin1(tail)));
+    }
+    HistoryModel model(list);
+    model.setQuery(QStringLiteral("needle"));
+    ASSERT_TRUE(settle(model));
+    ASSERT_EQ(rows(model), (QList<int>{0, 2, 3}));
+
+    model.setQuery(QStringLiteral("needles"));
+    list.insert(0, bulk(QStringLiteral("needles, new")));
+    list.removeAt(3); // "needles two"
+    list.insert(2, QStringLiteral("short needles"));
+    const auto holdsShown = [&] {
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QString text = list.at(model.realRow(r));
+            if (!text.contains(model.shownQuery())) {
+                return false;
+            }
+            if (model.shownRow(model.realRow(r)) != r) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(holdsShown());
+    EXPECT_EQ(rows(model), (QList<int>{1, 4})) << "the hits found before, where they are now";
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.shownQuery(), QStringLiteral("needles"));
+    EXPECT_EQ(rows(model), (QList<int>{0, 2}));
+    EXPECT_EQ(rows(model), HistorySearch().find(list.items(), QStringLiteral("needles")));
+
+    // The list changes again after the search has ended: it runs again.
+    list.insert(0, bulk(QStringLiteral("more needles")));
+    EXPECT_TRUE(holdsShown());
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(rows(model), (QList<int>{0, 1, 3}));
 }
 
 } // namespace

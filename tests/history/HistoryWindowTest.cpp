@@ -370,6 +370,15 @@ private Q_SLOTS:
         fill({big + QStringLiteral("Needle one"), QStringLiteral("ニードル"), big + QStringLiteral("needles"),
               QStringLiteral("ｎｅｅｄｌｅ"), big, QStringLiteral("no")});
         m_window->show();
+        auto* model = qobject_cast<HistoryModel*>(m_window->List1->model());
+        QVERIFY(model);
+        // Every time the rows change, they are the hits of what the field holds then.
+        QStringList behind;
+        connect(model, &QAbstractItemModel::modelReset, this, [&] {
+            if (model->searching() && model->shownQuery() != m_window->txt_KENSAKU()->text()) {
+                behind << model->shownQuery();
+            }
+        });
         QTest::keyClick(m_window->List1, 'n');
         QLineEdit* field = m_window->txt_KENSAKU();
         // Typed without a pause, with a typo taken back.
@@ -377,6 +386,9 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, QStringLiteral("dles"));
         QCOMPARE(field->text(), QStringLiteral("needles"));
+        QTRY_VERIFY(!model->searchPending());
+        QCOMPARE(behind, QStringList());
+        QCOMPARE(model->shownQuery(), QStringLiteral("needles"));
         QStringList shown;
         QAbstractItemModel* rows = m_window->List1->model();
         for (int r = 0; r < rows->rowCount(); ++r) {
@@ -388,6 +400,43 @@ private Q_SLOTS:
         }
         QCOMPARE(shown, expected);
         QCOMPARE(shown.size(), 1);
+    }
+
+    void aCopyArrivingMidSearchEndsInTheRightListAndSelection()
+    {
+        // Large enough that the search runs beside the window.
+        const QString big(HistoryModel::InlineUpTo, QLatin1Char('x'));
+        fill({big + QStringLiteral("メモ一"), big + QStringLiteral("別のもの"), big + QStringLiteral("メモ二"),
+              big + QStringLiteral("それ以外")});
+        m_window->show();
+        auto* model = qobject_cast<HistoryModel*>(m_window->List1->model());
+        QVERIFY(model);
+        m_window->openSearch(QStringLiteral("メモ"));
+        QTRY_VERIFY(!model->searchPending());
+        QCOMPARE(model->rowCount(), 2);
+        // The second hit selected, by the keyboard.
+        QTest::keyClick(m_window->List1, Qt::Key_Down);
+        QCOMPARE(session().history.selected(), 2);
+
+        // A character typed (as an input method commits it), and a copy arriving
+        // before the search ends.
+        m_window->txt_KENSAKU()->insert(QStringLiteral("二"));
+        QVERIFY(model->searchPending());
+        session().history.insert(0, big + QStringLiteral("新しいメモ二"));
+        // Meanwhile the selection stays on the entry it was on, where it is now.
+        QCOMPARE(session().history.selected(), 3);
+        QCOMPARE(model->realRow(m_window->List1->currentIndex().row()), 3);
+        QTRY_VERIFY(!model->searchPending());
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            shown << session().history.at(model->realRow(r)).mid(big.size());
+        }
+        QCOMPARE(shown, (QStringList{QStringLiteral("新しいメモ二"), QStringLiteral("メモ二")}));
+        QCOMPARE(session().history.selected(), 3);
+        QCOMPARE(m_window->List1->currentIndex().row(), 1);
+        // The keys go on over the new rows.
+        QTest::keyClick(m_window->List1, Qt::Key_Up);
+        QCOMPARE(session().history.selected(), 0);
     }
 
     void aTypoThenBackSpaceSelectsTheHitThatShowsAgain()

@@ -100,6 +100,49 @@ TEST_P(SquattedTemporaryFolder, ASecondStartStillReachesTheFirst)
     EXPECT_TRUE(popup.count() == 1 || popup.wait(3000));
 }
 
+// The start that only wakes, before any application object exists: it reaches
+// a listening copy with the request it makes, and says so only then.
+TEST(WakeListening, ReachesOnlyACopyThatListens)
+{
+    QTemporaryDir root;
+    const QString runtimeFolder = root.path() + QStringLiteral("/runtime");
+    const QString data = root.path() + QStringLiteral("/data");
+    ASSERT_TRUE(QDir().mkpath(data) && QDir().mkpath(runtimeFolder));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtimeFolder).constData(), 0700), 0);
+    Env runtime("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+
+    // None runs: the start goes on to run itself.
+    EXPECT_FALSE(SingleInstance::wakeListening(data, SingleInstance::Request::Popup));
+
+    {
+        SingleInstance first(data);
+        ASSERT_TRUE(first.acquire());
+        QSignalSpy popup(&first, &SingleInstance::popupRequested);
+        QSignalSpy show(&first, &SingleInstance::wakeRequested);
+        EXPECT_TRUE(SingleInstance::wakeListening(data, SingleInstance::Request::Popup));
+        EXPECT_TRUE(popup.wait(3000));
+        EXPECT_TRUE(SingleInstance::wakeListening(data, SingleInstance::Request::Show));
+        EXPECT_TRUE(show.wait(3000));
+        EXPECT_EQ(popup.count(), 1);
+        // Another folder's copy is not this one's.
+        EXPECT_FALSE(SingleInstance::wakeListening(root.path(), SingleInstance::Request::Popup));
+        // Ending, it listens no more.
+        first.release();
+        EXPECT_FALSE(SingleInstance::wakeListening(data, SingleInstance::Request::Popup));
+    }
+
+    // A killed copy leaves its socket behind, with nobody listening on it.
+    const QByteArray path = QFile::encodeName(runtimeFolder + QLatin1Char('/') + SingleInstance::keyFor(data));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.constData(), sizeof(address.sun_path));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(QFile::decodeName(path)));
+    EXPECT_FALSE(SingleInstance::wakeListening(data, SingleInstance::Request::Popup));
+}
+
 std::string squatName(const ::testing::TestParamInfo<Squat>& info)
 {
     switch (info.param) {
