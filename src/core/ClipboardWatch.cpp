@@ -116,7 +116,7 @@ void ClipboardWatch::endPass()
     });
 }
 
-void ClipboardWatch::recordChange(const QString& text)
+void ClipboardWatch::recordChange(const CompactText& text)
 {
     m_nowAgo.ShiftNowAgo(text);
     // A limit below 1 (only a damaged settings file gives one) keeps one entry.

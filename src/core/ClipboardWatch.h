@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CompactText.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -32,7 +34,7 @@ public:
     /** Ends the current pass now: compares and records. */
     void endPass();
     /** Records `text` as a change: shift, trim, insert, tip. */
-    void recordChange(const QString& text);
+    void recordChange(const CompactText& text);
 
     /** Whether the slow fallback check runs (only where the desktop gives no
      *  notice of a new owner). */
