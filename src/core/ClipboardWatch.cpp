@@ -92,7 +92,9 @@ void ClipboardWatch::endPass()
     const quint64 changes = m_changes;
     QElapsedTimer took;
     took.start();
-    // A large text from another program is received off the UI thread.
+    // A large text from another program is received off the UI thread, and
+    // put in the form the history keeps there too.
+    const Clipboard::Prepare compact = [](const QString& text) { return std::any(CompactText(text)); };
     m_clipboard.readTextAsync([self = QPointer<ClipboardWatch>(this), changes, took](const Clipboard::Read& read) {
         if (!self) {
             return;
@@ -109,11 +111,15 @@ void ClipboardWatch::endPass()
             return;
         }
         // A failed read is no change: the snapshot stays for the next pass.
-        if (!read.ok || read.text == self->m_state.LastClip) {
+        if (!read.ok) {
             return;
         }
-        self->recordChange(read.text);
-    });
+        const auto* held = std::any_cast<CompactText>(&read.prepared);
+        if (held ? *held == self->m_state.LastClip : self->m_state.LastClip == read.text) {
+            return;
+        }
+        self->recordChange(held ? *held : CompactText(read.text));
+    }, compact);
 }
 
 void ClipboardWatch::recordChange(const CompactText& text)

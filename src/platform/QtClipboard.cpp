@@ -202,7 +202,7 @@ Clipboard::Read QtClipboard::apply(const Foreign& foreign, Secrets secrets)
     return {r.ok, r.text};
 }
 
-void QtClipboard::readTextAsync(std::function<void(const Read&)> done)
+void QtClipboard::readTextAsync(std::function<void(const Read&)> done, Prepare prepare)
 {
     if (!x11() || m_qt->ownsClipboard()) {
         done(readOwn(Secrets::Withhold));
@@ -210,18 +210,25 @@ void QtClipboard::readTextAsync(std::function<void(const Read&)> done)
     }
     const quint64 generation = m_formats.generation();
     m_policy.readStarted();
-    m_reader.start([this, generation, done = std::move(done)] {
+    m_reader.start([this, generation, done = std::move(done), prepare = std::move(prepare)] {
         // Each reader thread has its own connection: xcb connections are not
         // for two threads at once, and the UI thread keeps its own.
         thread_local std::unique_ptr<X11Selection> connection;
         if (!connection || !connection->isConnected()) {
             connection = X11Selection::open();
         }
-        const Foreign foreign = connection ? readForeign(*connection, Secrets::Withhold) : Foreign{};
+        Foreign foreign = connection ? readForeign(*connection, Secrets::Withhold) : Foreign{};
+        if (prepare && foreign.found == ClipboardPolicy::Found::Text && !foreign.secret) {
+            foreign.prepared = prepare(foreign.text);
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, generation, foreign, done] {
-                const Read read = apply(foreign, Secrets::Withhold);
+            [this, generation, foreign = std::move(foreign), done] {
+                Read read = apply(foreign, Secrets::Withhold);
+                // The policy gives the text it was handed, or none.
+                if (read.ok && foreign.found == ClipboardPolicy::Found::Text) {
+                    read.prepared = foreign.prepared;
+                }
                 fetchFormats(generation, foreign);
                 putBackIfDue();
                 done(read);
