@@ -94,7 +94,10 @@ void ClipboardWatch::endPass()
     took.start();
     // A large text from another program is received off the UI thread, and
     // put in the form the history keeps there too.
-    const Clipboard::Prepare compact = [](const QString& text) { return std::any(CompactText(text)); };
+    const Clipboard::Prepare compact = [](const QString& text) {
+        const CompactText held(text);
+        return Clipboard::Prepared{held, [held] { return held.toString(); }};
+    };
     m_clipboard.readTextAsync([self = QPointer<ClipboardWatch>(this), changes, took](const Clipboard::Read& read) {
         if (!self) {
             return;

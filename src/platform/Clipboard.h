@@ -31,10 +31,18 @@ public:
         std::any prepared;
     };
 
+    /** What a Prepare makes of a text: the form the caller keeps it in, and
+     *  the text again from that form, so that the platform, which keeps the
+     *  last text read to put it back, need not keep a decoded copy beside it. */
+    struct Prepared
+    {
+        std::any held;
+        std::function<QString()> text;
+    };
     /** Work on a text read from another program, done where it was read (off
      *  the UI thread for a read that waits), so that a large text reaches the
      *  UI thread in the form it is kept in. Runs on any thread. */
-    using Prepare = std::function<std::any(const QString& text)>;
+    using Prepare = std::function<Prepared(const QString& text)>;
 
     /** Whether a read may return a text a password manager marked as secret.
      *  Only a registration the user asks for on purpose does. */
@@ -64,7 +72,7 @@ public:
     {
         Read read = readText();
         if (prepare && read.ok) {
-            read.prepared = prepare(read.text);
+            read.prepared = prepare(read.text).held;
         }
         done(read);
     }

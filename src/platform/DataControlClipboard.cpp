@@ -94,7 +94,7 @@ void DataControlClipboard::readTextAsync(std::function<void(const Read&)> done, 
                 // On the session's thread, where the text arrived.
                 Read read{r.ok, r.text};
                 if (prepare && read.ok) {
-                    read.prepared = prepare(read.text);
+                    read.prepared = prepare(read.text).held;
                 }
                 QMetaObject::invokeMethod(
                     this, [done, read = std::move(read)] { done(read); }, Qt::QueuedConnection);

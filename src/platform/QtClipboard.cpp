@@ -198,7 +198,7 @@ QtClipboard::Foreign QtClipboard::readForeign(X11Selection& x11, Secrets secrets
 Clipboard::Read QtClipboard::apply(const Foreign& foreign, Secrets secrets)
 {
     const ClipboardPolicy::Read r =
-        m_policy.readEnded(foreign.found, foreign.text, foreign.secret, secrets == Secrets::Allow);
+        m_policy.readEnded(foreign.found, foreign.text, foreign.secret, secrets == Secrets::Allow, foreign.prepared.text);
     return {r.ok, r.text};
 }
 
@@ -227,7 +227,7 @@ void QtClipboard::readTextAsync(std::function<void(const Read&)> done, Prepare p
                 Read read = apply(foreign, Secrets::Withhold);
                 // The policy gives the text it was handed, or none.
                 if (read.ok && foreign.found == ClipboardPolicy::Found::Text) {
-                    read.prepared = foreign.prepared;
+                    read.prepared = foreign.prepared.held;
                 }
                 fetchFormats(generation, foreign);
                 putBackIfDue();

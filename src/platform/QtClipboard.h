@@ -50,7 +50,7 @@ public:
         ClipboardPolicy::Found found = ClipboardPolicy::Found::Failed;
         QString text;
         // What the caller's Prepare made of the text, on the reader thread.
-        std::any prepared;
+        Prepared prepared;
         bool secret = false;
         // The owner and what it listed, for the other formats' fetch.
         quint32 owner = 0;

@@ -162,7 +162,7 @@ public:
     {
         Read read = readText();
         if (prepare && read.ok) {
-            read.prepared = prepare(read.text);
+            read.prepared = prepare(read.text).held;
         }
         inFlight.emplace_back(std::move(read), std::move(done));
     }
