@@ -18,6 +18,39 @@ bool isTextTarget(const QByteArray& t)
     return t == "UTF8_STRING" || t == "STRING" || t == "TEXT" || t == "COMPOUND_TEXT" || t.startsWith("text/plain");
 }
 
+// A put-back text served from the form the program keeps it in, decoded for
+// each paste: a large text is not held a second time, decoded, while it waits.
+class KeptText : public QMimeData
+{
+public:
+    explicit KeptText(ClipboardPolicy::Keeper keeper)
+        : m_keeper(std::move(keeper))
+    {
+    }
+
+    QStringList formats() const override
+    {
+        return {QStringLiteral("text/plain"), QString::fromLatin1(ClipboardPolicy::PutBackMark)};
+    }
+    bool hasFormat(const QString& format) const override { return formats().contains(format); }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        if (format == QLatin1String("text/plain")) {
+            const QString text = m_keeper();
+            return type.id() == QMetaType::QByteArray ? QVariant(text.toUtf8()) : QVariant(text);
+        }
+        if (format == QLatin1String(ClipboardPolicy::PutBackMark)) {
+            return QByteArrayLiteral("1");
+        }
+        return QVariant();
+    }
+
+private:
+    ClipboardPolicy::Keeper m_keeper;
+};
+
 } // namespace
 
 QtClipboard::QtClipboard(QObject* parent)
@@ -98,11 +131,12 @@ void QtClipboard::putBackIfDue()
     // unless another program copied something meanwhile.
     X11Selection* const x = x11();
     const bool stillEmpty = x && !m_qt->ownsClipboard() && !x->hasOwner() && x->isConnected();
-    if (const std::optional<QString> text = m_policy.putBack(stillEmpty)) {
-        auto* data = new QMimeData;
-        data->setText(*text);
-        data->setData(QString::fromLatin1(ClipboardPolicy::PutBackMark), QByteArrayLiteral("1"));
-        own(data);
+    if (ClipboardPolicy::Keeper kept = m_policy.putBackKept(stillEmpty)) {
+        contentChanged();
+        m_policy.wroteKept(kept);
+        m_writing = true;
+        m_qt->setMimeData(new KeptText(std::move(kept)), QClipboard::Clipboard);
+        m_writing = false;
     }
 }
 

@@ -68,17 +68,30 @@ bool ClipboardPolicy::emptied()
 
 std::optional<QString> ClipboardPolicy::putBack(bool stillEmpty)
 {
+    const Keeper keeper = putBackKept(stillEmpty);
+    return keeper ? std::optional<QString>(keeper()) : std::nullopt;
+}
+
+ClipboardPolicy::Keeper ClipboardPolicy::putBackKept(bool stillEmpty)
+{
     const bool due = m_due;
     m_due = false;
     if (!due || !stillEmpty || m_ours) {
-        return std::nullopt;
+        return nullptr;
     }
-    return kept();
+    return m_keep;
 }
 
 void ClipboardPolicy::wrote(const QString& text)
 {
     keep(text);
+    m_ours = true;
+    m_due = false;
+}
+
+void ClipboardPolicy::wroteKept(Keeper keeper)
+{
+    m_keep = std::move(keeper);
     m_ours = true;
     m_due = false;
 }

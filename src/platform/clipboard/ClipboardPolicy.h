@@ -57,9 +57,13 @@ public:
      *  none when it is no longer empty (a newer copy landed meanwhile) or
      *  there is nothing to keep. Ends the due put-back either way. */
     std::optional<QString> putBack(bool stillEmpty);
+    /** The same, giving the text in its keeper's form; null for none. */
+    Keeper putBackKept(bool stillEmpty);
 
-    /** Our own text became the selection (also a put-back). */
+    /** Our own text became the selection. */
     void wrote(const QString& text);
+    /** A kept text became the selection again (a put-back). */
+    void wroteKept(Keeper keeper);
     /** The user emptied the clipboard: nothing to put back. */
     void cleared();
     /** Our own source is the selection: its changes are no departure. */
