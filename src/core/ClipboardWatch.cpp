@@ -5,6 +5,7 @@
 #include "core/NowAgo.h"
 #include "core/TrayTip.h"
 #include "platform/Clipboard.h"
+#include "platform/Memory.h"
 #include "platform/NestingGuard.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,9 @@ ClipboardWatch::ClipboardWatch(Clipboard& clipboard, NestingGuard& guard, Histor
     m_fallback.setInterval(FallbackIntervalMs);
     m_fallback.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_fallback, &QTimer::timeout, this, &ClipboardWatch::requestEnd);
+    m_giveBack.setSingleShot(true);
+    m_giveBack.setInterval(GiveBackAfterMs);
+    connect(&m_giveBack, &QTimer::timeout, this, [] { memory::giveBackFreed(); });
     connect(&m_clipboard, &Clipboard::changed, this, [this] {
         ++m_changes;
         requestEnd();
@@ -117,6 +121,10 @@ void ClipboardWatch::endPass()
         if (!read.ok) {
             return;
         }
+        if (read.text.size() >= LargeText) {
+            // Also a large text of our own, read back, went through buffers.
+            self->m_giveBack.start();
+        }
         const auto* held = std::any_cast<CompactText>(&read.prepared);
         if (held ? *held == self->m_state.LastClip : self->m_state.LastClip == read.text) {
             return;
@@ -136,4 +144,7 @@ void ClipboardWatch::recordChange(const CompactText& text)
     m_history.insert(0, text);
     m_tip.UpdateTrayTip(text);
     m_state.LastClip = text;
+    if (text.size() >= LargeText) {
+        m_giveBack.start();
+    }
 }
