@@ -23,7 +23,8 @@ QString bigText(qsizetype size, QChar fill)
     return text;
 }
 
-// The watch recording a 10 MB text, with the history window attached as in a run.
+// The watch recording a 10 MB text, with the history window attached as in a
+// run: on the UI thread, with the text as the reader thread hands it over.
 void BM_RecordTenMegabytes(benchmark::State& state)
 {
     FakeSession f;
@@ -38,7 +39,7 @@ void BM_RecordTenMegabytes(benchmark::State& state)
     }
     ops.ToggleHistory();
     QCoreApplication::processEvents();
-    const QString texts[] = {bigText(10 << 20, QLatin1Char('a')), bigText(10 << 20, QLatin1Char('b'))};
+    const CompactText texts[] = {bigText(10 << 20, QLatin1Char('a')), bigText(10 << 20, QLatin1Char('b'))};
     int n = 0;
     for (auto _ : state) {
         watch.recordChange(texts[n++ % 2]);
@@ -46,6 +47,16 @@ void BM_RecordTenMegabytes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RecordTenMegabytes)->Unit(benchmark::kMillisecond);
+
+// What the clipboard's reader thread does to a 10 MB text before the watch gets it.
+void BM_CompactTenMegabytesOnTheReader(benchmark::State& state)
+{
+    const QString text = bigText(10 << 20, QLatin1Char('a'));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CompactText(text));
+    }
+}
+BENCHMARK(BM_CompactTenMegabytesOnTheReader)->Unit(benchmark::kMillisecond);
 
 // Opening the history window on 99 entries of 1 MB each.
 void BM_OpenHistoryWith99Megabytes(benchmark::State& state)

@@ -68,9 +68,9 @@ App::App(const Platform& platform, QObject* parent)
     // The labels are a few characters wide: laying out a megabyte text there
     // would stall every change.
     connect(&s.nowAgo, &NowAgo::nowChanged, m_main->l_Now(),
-            [this](const QString& t) { m_main->l_Now()->setText(text::leftChars(t, LabelPrefix)); });
+            [this](const CompactText& t) { m_main->l_Now()->setText(text::leftChars(t, LabelPrefix)); });
     connect(&s.nowAgo, &NowAgo::agoChanged, m_main->l_Ago(),
-            [this](const QString& t) { m_main->l_Ago()->setText(text::leftChars(t, LabelPrefix)); });
+            [this](const CompactText& t) { m_main->l_Ago()->setText(text::leftChars(t, LabelPrefix)); });
     connect(&s.nowAgo, &NowAgo::titleChanged, m_main, &QWidget::setWindowTitle);
     connect(m_main, &MainWindow::backgroundRightPressed, this, &App::popupTrayMenu);
     connect(&s.tray, &Tray::leftPressed, this, &App::trayLeftPressed);

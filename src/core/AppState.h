@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/Answer.h"
+#include "core/CompactText.h"
 #include "core/ButtonTexts.h"
 
 // The program-wide state record, as one slice per subsystem; a unit that needs
@@ -30,7 +31,8 @@ struct PaletteState
 // the history window's place and whether it is shown.
 struct HistoryState
 {
-    QString LastClip;
+    // Held as the history holds it: the text recorded last shares its data.
+    CompactText LastClip;
     int RirekiMax = 0;
     bool ItiranShown = false;
     int ItiranX = 0;

@@ -5,6 +5,7 @@
 #include "core/NowAgo.h"
 #include "core/TrayTip.h"
 #include "platform/Clipboard.h"
+#include "platform/Memory.h"
 #include "platform/NestingGuard.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,9 @@ ClipboardWatch::ClipboardWatch(Clipboard& clipboard, NestingGuard& guard, Histor
     m_fallback.setInterval(FallbackIntervalMs);
     m_fallback.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_fallback, &QTimer::timeout, this, &ClipboardWatch::requestEnd);
+    m_giveBack.setSingleShot(true);
+    m_giveBack.setInterval(GiveBackAfterMs);
+    connect(&m_giveBack, &QTimer::timeout, this, [] { memory::giveBackFreed(); });
     connect(&m_clipboard, &Clipboard::changed, this, [this] {
         ++m_changes;
         requestEnd();
@@ -92,7 +96,12 @@ void ClipboardWatch::endPass()
     const quint64 changes = m_changes;
     QElapsedTimer took;
     took.start();
-    // A large text from another program is received off the UI thread.
+    // A large text from another program is received off the UI thread, and
+    // put in the form the history keeps there too.
+    const Clipboard::Prepare compact = [](const QString& text) {
+        const CompactText held(text);
+        return Clipboard::Prepared{held, [held] { return held.toString(); }};
+    };
     m_clipboard.readTextAsync([self = QPointer<ClipboardWatch>(this), changes, took](const Clipboard::Read& read) {
         if (!self) {
             return;
@@ -109,14 +118,22 @@ void ClipboardWatch::endPass()
             return;
         }
         // A failed read is no change: the snapshot stays for the next pass.
-        if (!read.ok || read.text == self->m_state.LastClip) {
+        if (!read.ok) {
             return;
         }
-        self->recordChange(read.text);
-    });
+        if (read.text.size() >= LargeText) {
+            // Also a large text of our own, read back, went through buffers.
+            self->m_giveBack.start();
+        }
+        const auto* held = std::any_cast<CompactText>(&read.prepared);
+        if (held ? *held == self->m_state.LastClip : self->m_state.LastClip == read.text) {
+            return;
+        }
+        self->recordChange(held ? *held : CompactText(read.text));
+    }, compact);
 }
 
-void ClipboardWatch::recordChange(const QString& text)
+void ClipboardWatch::recordChange(const CompactText& text)
 {
     m_nowAgo.ShiftNowAgo(text);
     // A limit below 1 (only a damaged settings file gives one) keeps one entry.
@@ -127,4 +144,7 @@ void ClipboardWatch::recordChange(const QString& text)
     m_history.insert(0, text);
     m_tip.UpdateTrayTip(text);
     m_state.LastClip = text;
+    if (text.size() >= LargeText) {
+        m_giveBack.start();
+    }
 }

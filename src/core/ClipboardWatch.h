@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CompactText.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -21,6 +23,10 @@ class ClipboardWatch : public QObject
 public:
     static constexpr int FallbackIntervalMs = 15000;
     static constexpr int MaxFallbackIntervalMs = 10 * 60 * 1000;
+    // After a copy this large, once copying pauses this long, the buffers it
+    // passed through are given back to the system.
+    static constexpr qsizetype LargeText = 1 << 20;
+    static constexpr int GiveBackAfterMs = 1000;
 
     ClipboardWatch(Clipboard& clipboard, NestingGuard& guard, HistoryState& state, HistoryList& history,
                    NowAgo& nowAgo, TrayTip& tip, QObject* parent = nullptr);
@@ -32,7 +38,7 @@ public:
     /** Ends the current pass now: compares and records. */
     void endPass();
     /** Records `text` as a change: shift, trim, insert, tip. */
-    void recordChange(const QString& text);
+    void recordChange(const CompactText& text);
 
     /** Whether the slow fallback check runs (only where the desktop gives no
      *  notice of a new owner). */
@@ -51,6 +57,7 @@ private:
     NowAgo& m_nowAgo;
     TrayTip& m_tip;
     QTimer m_fallback;
+    QTimer m_giveBack;
     bool m_running = false;
     bool m_pending = false;
     bool m_scheduled = false;

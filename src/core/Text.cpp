@@ -34,6 +34,23 @@ QString leftChars(const QString& s, qsizetype n)
     return s.left(unitsFor(s, n));
 }
 
+QString leftChars(const CompactText& s, qsizetype n)
+{
+    if (n <= 0) {
+        return QString();
+    }
+    if (s.isLatin1()) {
+        // One unit a character.
+        return QString::fromLatin1(s.latin1().first(qMin(n, s.size())));
+    }
+    // n characters take at most 2n units.
+    const QStringView units = s.utf16();
+    if (units.size() == s.size()) {
+        return leftChars(units.first(qMin(2 * n, units.size())).toString(), n);
+    }
+    return leftChars(s.toString(), n);
+}
+
 QString midChars(const QString& s, qsizetype start)
 {
     if (start <= 1) {

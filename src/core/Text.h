@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CompactText.h"
+
 #include <QString>
 
 // Counts and cuts of "characters" work on code points: a surrogate pair is one
@@ -8,6 +10,8 @@ namespace text {
 
 qsizetype charCount(const QString& s);
 QString leftChars(const QString& s, qsizetype n);
+/** The same cut of a held text, decoding only what it keeps. */
+QString leftChars(const CompactText& s, qsizetype n);
 // From the 1-based character `start` to the end, as a Mid$ would.
 QString midChars(const QString& s, qsizetype start);
 

@@ -12,7 +12,7 @@ TrayTip::TrayTip(const Settings& settings, WindowState& windows, Tray& tray)
 {
 }
 
-void TrayTip::UpdateTrayTip(const QString& text)
+void TrayTip::UpdateTrayTip(const CompactText& text)
 {
     if (Settings::checked(m_settings.icon_MESS_CHK)) {
         return;

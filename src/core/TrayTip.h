@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CompactText.h"
+
 #include <QString>
 
 class Settings;
@@ -14,7 +16,7 @@ public:
 
     /** The first 20 characters of `text` become the tray tip, unless the
      *  user asked to leave the tip alone. */
-    void UpdateTrayTip(const QString& text);
+    void UpdateTrayTip(const CompactText& text);
 
 private:
     const Settings& m_settings;

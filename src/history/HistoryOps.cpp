@@ -74,13 +74,13 @@ void HistoryOps::HistoryToClipboard()
     if (i <= 0 || i >= list.count()) {
         return;
     }
-    const QString t = list.at(i);
+    const CompactText t = list.text(i);
     list.removeAt(i);
     list.insert(0, t);
-    m_nowAgo.setAgo(m_nowAgo.now());
+    m_nowAgo.setAgo(m_nowAgo.nowText());
     // LastClip first: our own write must never be recorded as a new text.
     m_state.LastClip = t;
-    m_clipboard.setText(t);
+    m_clipboard.setText(t.toString());
     m_nowAgo.setNow(t);
     m_nowAgo.retitle();
     m_tip.UpdateTrayTip(t);
@@ -110,7 +110,7 @@ void HistoryOps::HistoryEdit()
     if (i == 0) {
         putTopOnClipboard();
     } else if (i == 1) {
-        m_nowAgo.setAgo(list.at(1));
+        m_nowAgo.setAgo(list.text(1));
     }
 }
 
@@ -127,7 +127,7 @@ void HistoryOps::HistoryDelete()
     }
     list.setSelected(i < list.count() ? i : list.count() - 1);
     if (i == 1) {
-        m_nowAgo.setAgo(list.value(1));
+        m_nowAgo.setAgo(list.count() > 1 ? list.text(1) : CompactText());
     } else if (i == 0) {
         putTopOnClipboard();
     }
@@ -135,11 +135,14 @@ void HistoryOps::HistoryDelete()
 
 void HistoryOps::putTopOnClipboard()
 {
-    const QString t = m_history.value(0);
+    const CompactText t = m_history.isEmpty() ? CompactText() : m_history.text(0);
+    const QString whole = t.toString();
     m_state.LastClip = t;
-    m_clipboard.setText(t);
-    m_nowAgo.setNow(m_clipboard.textOr(t));
-    m_nowAgo.setAgo(m_history.value(1));
+    m_clipboard.setText(whole);
+    // Normally the read gives back the text just written: then Now shares the entry's data.
+    const QString read = m_clipboard.textOr(whole);
+    m_nowAgo.setNow(t == read ? t : CompactText(read));
+    m_nowAgo.setAgo(m_history.count() > 1 ? m_history.text(1) : CompactText());
     m_nowAgo.retitle();
 }
 

@@ -70,9 +70,9 @@ QString text(Target target, int index, const PaletteState& palette, const Settin
     case Target::Time:
         return time(today);
     case Target::Now:
-        return now(nowAgo.now());
+        return now(text::leftChars(nowAgo.nowText(), NowAgoChars));
     case Target::Ago:
-        return ago(nowAgo.ago());
+        return ago(text::leftChars(nowAgo.agoText(), NowAgoChars));
     case Target::Command: {
         const int n = PaletteState::buttonIndex(index, palette.SetNo);
         return command(index, n >= 1 && n <= PaletteState::ButtonCount ? palette.ButtonText.at(n) : QString());

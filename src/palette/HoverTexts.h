@@ -10,6 +10,11 @@ struct PaletteState;
 // The descriptions the hover strip shows for each control of the main window.
 namespace hover {
 
+/** The most of the Now or Ago text a description takes: more than the strip
+ *  shows of it (see MainWindow::StripMaxChars), so that the strip shows the
+ *  same, and no decoding of a huge text for a hover. */
+constexpr int NowAgoChars = 2000;
+
 enum class Target {
     Background,
     Strip,

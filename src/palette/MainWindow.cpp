@@ -3,6 +3,7 @@
 #include "core/Text.h"
 #include "palette/SetButtons.h"
 #include "palette/SnippetButton.h"
+#include "palette/HoverTexts.h"
 #include "palette/WrapLabel.h"
 #include "widgets/Controls.h"
 #include "widgets/Fonts.h"
@@ -60,6 +61,7 @@ QFont snippetFont(const QFont& base)
 
 // A prefix that lays out quickly however long the text is: the strip shows
 // only a few lines anyway.
+static_assert(hover::NowAgoChars >= MainWindow::StripMaxChars, "the strip shows all it would of the Now text");
 QString boundedPrefix(const QString& text)
 {
     QString out = text::leftChars(text, MainWindow::StripMaxChars);

@@ -115,13 +115,13 @@ void NowAgoControls::ShowInfo()
 
 void NowAgoControls::SwapNowAgo()
 {
-    const QString formerNow = m_models.nowAgo.now();
-    const QString t = m_models.nowAgo.ago();
+    const CompactText formerNow = m_models.nowAgo.nowText();
+    const CompactText t = m_models.nowAgo.agoText();
     m_models.nowAgo.setNow(t);
     m_models.nowAgo.setAgo(formerNow);
     // LastClip first: our own write must never be recorded as a new text.
     m_models.state.LastClip = t;
-    m_models.clipboard.setText(t);
+    m_models.clipboard.setText(t.toString());
     // The swap leaves the selected position as it was, even where the entry
     // removed below was the selected one.
     const int selected = m_models.history.selected();

@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QString>
 
+#include <any>
 #include <functional>
+#include <utility>
 
 // The CLIPBOARD selection's text, as the program's logic sees it.
 class Clipboard : public QObject
@@ -15,9 +17,32 @@ public:
      *  or the text is withheld (a password manager's secret). */
     struct Read
     {
+        Read() = default;
+        Read(bool ok, QString text)
+            : ok(ok)
+            , text(std::move(text))
+        {
+        }
+
         bool ok = false;
         QString text;
+        /** What the caller's Prepare made of `text` where it was read; empty
+         *  when it was not asked for or not run (a text of our own). */
+        std::any prepared;
     };
+
+    /** What a Prepare makes of a text: the form the caller keeps it in, and
+     *  the text again from that form, so that the platform, which keeps the
+     *  last text read to put it back, need not keep a decoded copy beside it. */
+    struct Prepared
+    {
+        std::any held;
+        std::function<QString()> text;
+    };
+    /** Work on a text read from another program, done where it was read (off
+     *  the UI thread for a read that waits), so that a large text reaches the
+     *  UI thread in the form it is kept in. Runs on any thread. */
+    using Prepare = std::function<Prepared(const QString& text)>;
 
     /** Whether a read may return a text a password manager marked as secret.
      *  Only a registration the user asks for on purpose does. */
@@ -42,8 +67,15 @@ public:
     }
     /** The same read, withholding secrets, with the result handed to `done` on
      *  this object's thread; a read that waits for another program runs off the
-     *  UI thread meanwhile. */
-    virtual void readTextAsync(std::function<void(const Read&)> done) { done(readText()); }
+     *  UI thread meanwhile, and `prepare` with it. */
+    virtual void readTextAsync(std::function<void(const Read&)> done, Prepare prepare = {})
+    {
+        Read read = readText();
+        if (prepare && read.ok) {
+            read.prepared = prepare(read.text).held;
+        }
+        done(read);
+    }
     /** Makes `text` the clipboard's text; other formats it holds stay. */
     virtual void setText(const QString& text) = 0;
     /** Whether the desktop tells of every new owner (XFixes on X11, data-control

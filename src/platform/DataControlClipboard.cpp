@@ -81,7 +81,7 @@ Clipboard::Read DataControlClipboard::readText(Secrets secrets)
     return result.get();
 }
 
-void DataControlClipboard::readTextAsync(std::function<void(const Read&)> done)
+void DataControlClipboard::readTextAsync(std::function<void(const Read&)> done, Prepare prepare)
 {
     if (m_own) {
         done({true, *m_own});
@@ -89,9 +89,15 @@ void DataControlClipboard::readTextAsync(std::function<void(const Read&)> done)
     }
     QMetaObject::invokeMethod(
         m_session,
-        [this, s = m_session, done = std::move(done)] {
-            s->readText(false, false, [this, done](const datacontrol::Read& r) {
-                QMetaObject::invokeMethod(this, [done, r] { done({r.ok, r.text}); }, Qt::QueuedConnection);
+        [this, s = m_session, done = std::move(done), prepare = std::move(prepare)] {
+            s->readText(false, false, [this, done, prepare](const datacontrol::Read& r) {
+                // On the session's thread, where the text arrived.
+                Read read{r.ok, r.text};
+                if (prepare && read.ok) {
+                    read.prepared = prepare(read.text).held;
+                }
+                QMetaObject::invokeMethod(
+                    this, [done, read = std::move(read)] { done(read); }, Qt::QueuedConnection);
             });
         },
         Qt::QueuedConnection);

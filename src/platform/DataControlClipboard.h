@@ -34,7 +34,7 @@ public:
     QByteArray protocol() const;
 
     Read readText(Secrets secrets = Secrets::Withhold) override;
-    void readTextAsync(std::function<void(const Read&)> done) override;
+    void readTextAsync(std::function<void(const Read&)> done, Prepare prepare = {}) override;
     void setText(const QString& text) override;
     void clear() override;
     void clearAndSetText(const QString& text) override;

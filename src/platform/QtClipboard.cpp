@@ -18,6 +18,39 @@ bool isTextTarget(const QByteArray& t)
     return t == "UTF8_STRING" || t == "STRING" || t == "TEXT" || t == "COMPOUND_TEXT" || t.startsWith("text/plain");
 }
 
+// A put-back text served from the form the program keeps it in, decoded for
+// each paste: a large text is not held a second time, decoded, while it waits.
+class KeptText : public QMimeData
+{
+public:
+    explicit KeptText(ClipboardPolicy::Keeper keeper)
+        : m_keeper(std::move(keeper))
+    {
+    }
+
+    QStringList formats() const override
+    {
+        return {QStringLiteral("text/plain"), QString::fromLatin1(ClipboardPolicy::PutBackMark)};
+    }
+    bool hasFormat(const QString& format) const override { return formats().contains(format); }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        if (format == QLatin1String("text/plain")) {
+            const QString text = m_keeper();
+            return type.id() == QMetaType::QByteArray ? QVariant(text.toUtf8()) : QVariant(text);
+        }
+        if (format == QLatin1String(ClipboardPolicy::PutBackMark)) {
+            return QByteArrayLiteral("1");
+        }
+        return QVariant();
+    }
+
+private:
+    ClipboardPolicy::Keeper m_keeper;
+};
+
 } // namespace
 
 QtClipboard::QtClipboard(QObject* parent)
@@ -98,11 +131,12 @@ void QtClipboard::putBackIfDue()
     // unless another program copied something meanwhile.
     X11Selection* const x = x11();
     const bool stillEmpty = x && !m_qt->ownsClipboard() && !x->hasOwner() && x->isConnected();
-    if (const std::optional<QString> text = m_policy.putBack(stillEmpty)) {
-        auto* data = new QMimeData;
-        data->setText(*text);
-        data->setData(QString::fromLatin1(ClipboardPolicy::PutBackMark), QByteArrayLiteral("1"));
-        own(data);
+    if (ClipboardPolicy::Keeper kept = m_policy.putBackKept(stillEmpty)) {
+        contentChanged();
+        m_policy.wroteKept(kept);
+        m_writing = true;
+        m_qt->setMimeData(new KeptText(std::move(kept)), QClipboard::Clipboard);
+        m_writing = false;
     }
 }
 
@@ -198,11 +232,11 @@ QtClipboard::Foreign QtClipboard::readForeign(X11Selection& x11, Secrets secrets
 Clipboard::Read QtClipboard::apply(const Foreign& foreign, Secrets secrets)
 {
     const ClipboardPolicy::Read r =
-        m_policy.readEnded(foreign.found, foreign.text, foreign.secret, secrets == Secrets::Allow);
+        m_policy.readEnded(foreign.found, foreign.text, foreign.secret, secrets == Secrets::Allow, foreign.prepared.text);
     return {r.ok, r.text};
 }
 
-void QtClipboard::readTextAsync(std::function<void(const Read&)> done)
+void QtClipboard::readTextAsync(std::function<void(const Read&)> done, Prepare prepare)
 {
     if (!x11() || m_qt->ownsClipboard()) {
         done(readOwn(Secrets::Withhold));
@@ -210,18 +244,25 @@ void QtClipboard::readTextAsync(std::function<void(const Read&)> done)
     }
     const quint64 generation = m_formats.generation();
     m_policy.readStarted();
-    m_reader.start([this, generation, done = std::move(done)] {
+    m_reader.start([this, generation, done = std::move(done), prepare = std::move(prepare)] {
         // Each reader thread has its own connection: xcb connections are not
         // for two threads at once, and the UI thread keeps its own.
         thread_local std::unique_ptr<X11Selection> connection;
         if (!connection || !connection->isConnected()) {
             connection = X11Selection::open();
         }
-        const Foreign foreign = connection ? readForeign(*connection, Secrets::Withhold) : Foreign{};
+        Foreign foreign = connection ? readForeign(*connection, Secrets::Withhold) : Foreign{};
+        if (prepare && foreign.found == ClipboardPolicy::Found::Text && !foreign.secret) {
+            foreign.prepared = prepare(foreign.text);
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, generation, foreign, done] {
-                const Read read = apply(foreign, Secrets::Withhold);
+            [this, generation, foreign = std::move(foreign), done] {
+                Read read = apply(foreign, Secrets::Withhold);
+                // The policy gives the text it was handed, or none.
+                if (read.ok && foreign.found == ClipboardPolicy::Found::Text) {
+                    read.prepared = foreign.prepared.held;
+                }
                 fetchFormats(generation, foreign);
                 putBackIfDue();
                 done(read);

@@ -38,7 +38,7 @@ public:
     ~QtClipboard() override;
 
     Read readText(Secrets secrets = Secrets::Withhold) override;
-    void readTextAsync(std::function<void(const Read&)> done) override;
+    void readTextAsync(std::function<void(const Read&)> done, Prepare prepare = {}) override;
     void setText(const QString& text) override;
     void clear() override;
     void clearAndSetText(const QString& text) override;
@@ -49,6 +49,8 @@ public:
     {
         ClipboardPolicy::Found found = ClipboardPolicy::Found::Failed;
         QString text;
+        // What the caller's Prepare made of the text, on the reader thread.
+        Prepared prepared;
         bool secret = false;
         // The owner and what it listed, for the other formats' fetch.
         quint32 owner = 0;

@@ -158,9 +158,13 @@ class DeferredClipboard : public FakeClipboard
 public:
     std::vector<std::pair<Read, std::function<void(const Read&)>>> inFlight;
 
-    void readTextAsync(std::function<void(const Read&)> done) override
+    void readTextAsync(std::function<void(const Read&)> done, Prepare prepare) override
     {
-        inFlight.emplace_back(readText(), std::move(done));
+        Read read = readText();
+        if (prepare && read.ok) {
+            read.prepared = prepare(read.text).held;
+        }
+        inFlight.emplace_back(std::move(read), std::move(done));
     }
     void finishOldest()
     {

@@ -44,6 +44,10 @@ def tiny_png(path):
     return path
 
 
+# The centre of the Ago button (b_Aao, 5460, 240, 495 x 255 twips) in the client area.
+AGO = ((5460 + 247) // 15, (240 + 127) // 15)
+
+
 class ClipboardWatch(DesktopTest):
     def test_copies_by_another_program_are_recorded_in_order_and_a_repeat_is_not(self):
         n = self.start()
@@ -55,6 +59,30 @@ class ClipboardWatch(DesktopTest):
         records = history_records(n.path("nurevo_KAKO.txt"))
         self.assertEqual(records[-3:], ["最初のテキスト", "second", "三番目\r\nの二行"])
         self.assertEqual(len(records), 4)  # the empty start-up text below them
+
+    def test_a_large_and_a_japanese_text_keep_their_title_and_come_back_whole_through_ago(self):
+        n = self.start()
+        main = n.open_main()
+        large = "\r\n".join(f"line {i} of a large copied log" for i in range(100000))  # about 3 MiB
+        # Surrogate pairs on the title's 28th character and the tip's 20th.
+        japanese = "日本語の文字が十九文字ある行ですよね。𠮷の後ろ七文字だ𠮷続き、そして終わり"
+        path = os.path.join(self.d.tmp, "large.txt")
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(large)
+        # Served in large INCR steps, as a real program does; xclip's small ones
+        # can outlast the one-second read bound on a loaded machine.
+        self.d.offer("--text-file", path)
+        n.wait_title(large[:28])
+        self.d.copy(japanese)
+        n.wait_title(japanese[:28])
+        (x, y, _, _), _ = self.d.geometry(main)
+        for text in (large, japanese):
+            self.d.click(x + AGO[0], y + AGO[1])
+            n.wait_title(text[:28])
+            wait_for(lambda: self.d.paste() == text, what="the Ago text on the clipboard, whole")
+        self.assertEqual(n.terminate(), 0)
+        records = history_records(n.path("nurevo_KAKO.txt"))
+        self.assertEqual(records[-2:], [large, japanese])
 
     def test_a_picture_records_the_empty_text(self):
         n = self.start()

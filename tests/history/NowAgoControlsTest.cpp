@@ -1,6 +1,7 @@
 #include "palette/NowAgoControls.h"
 
 #include "core/ClipboardWatch.h"
+#include "core/Text.h"
 #include "history/HistoryOps.h"
 #include "palette/InfoWindow.h"
 
@@ -316,5 +317,68 @@ TEST(CountText, HalfWidthDigitsAndKo)
     EXPECT_EQ(NowAgoControls::countText(25), QStringLiteral("25個"));
     EXPECT_EQ(NowAgoControls::countText(0), QStringLiteral("0個"));
 }
+
+// Texts of every held form, recorded by the watch and swapped back by Ago: what
+// Now and Ago show and what goes on the clipboard are the texts exactly.
+struct HeldForm
+{
+    const char* name;
+    QString text;
+};
+
+std::ostream& operator<<(std::ostream& os, const HeldForm& c)
+{
+    return os << c.name;
+}
+
+class NowAgoHeldForms : public NowAgoTest, public ::testing::WithParamInterface<HeldForm>
+{
+};
+
+TEST_P(NowAgoHeldForms, WatchThenAgoKeepTheWholeTextAndCutOnlyWhatShows)
+{
+    const QString& t = GetParam().text;
+    const QString other = QStringLiteral("後の文字");
+    prepare({}, QString(), QString());
+    clip.copyFromOutside(t);
+    QCoreApplication::processEvents();
+    clip.copyFromOutside(other);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(entries(), (QStringList{other, t}));
+    EXPECT_EQ(session.nowAgo.ago(), t);
+    EXPECT_TRUE(session.nowAgo.agoText().sharesWith(session.history.text(1))) << "Ago holds the entry's own data";
+
+    controls.SwapNowAgo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clip.text, t);
+    EXPECT_EQ(session.nowAgo.now(), t);
+    EXPECT_EQ(session.nowAgo.ago(), other);
+    EXPECT_EQ(session.nowAgo.title(), QLatin1Char('"') + text::leftChars(t, 28) + QStringLiteral("\"  …  Nurevo"));
+    EXPECT_EQ(f.fakes.tray.currentTip, text::leftChars(t, 20));
+    EXPECT_EQ(session.state.LastClip, t);
+    EXPECT_EQ(entries(), (QStringList{t, other}));
+}
+
+QString longLines(qsizetype size)
+{
+    QString text;
+    for (int i = 0; text.size() < size; ++i) {
+        text += QStringLiteral("line %1 of a long copied log\r\n").arg(i);
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, NowAgoHeldForms,
+    ::testing::Values(HeldForm{"ascii_3_MiB", longLines(3 << 20)},
+                      HeldForm{"latin1", QStringLiteral("café déjà vu × ÷ « naïve » ¡olé! ") + longLines(1000)},
+                      // A surrogate pair on the title's 28th character and on the tip's 20th.
+                      HeldForm{"japanese_and_a_pair",
+                               QStringLiteral("日本語の文字が十九文字ある行ですよね。𠮷の後ろ七文字だ𠮷続き")
+                                   + QString(30000, QChar(0x3042))},
+                      // A byte the history file could not read is kept as a lone surrogate.
+                      HeldForm{"lone_surrogate", QStringLiteral("壊れた") + QChar(0xDC81) + QStringLiteral("バイト")},
+                      HeldForm{"lone_high_at_the_cut", QString(19, QLatin1Char('x')) + QChar(0xD842) + QStringLiteral("tail")}),
+    [](const ::testing::TestParamInfo<HeldForm>& info) { return std::string(info.param.name); });
 
 } // namespace

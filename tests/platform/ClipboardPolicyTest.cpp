@@ -34,6 +34,32 @@ TEST(ClipboardPolicyTest, aTextReadWholeIsGivenAndPutBackWhenItsSourceLeaves)
     EXPECT_FALSE(p.emptied());
 }
 
+// The caller keeps the text in a form of its own and gives the policy a way
+// back to it: that is what comes back, and the rules stay the same.
+TEST(ClipboardPolicyTest, aTextKeptThroughTheCallersFormComesBackByTheSameRules)
+{
+    ClipboardPolicy p;
+    int asked = 0;
+    const auto keeper = [&asked] {
+        ++asked;
+        return QStringLiteral("呼び出し側の形");
+    };
+    p.readStarted();
+    p.readEnded(Found::Text, QStringLiteral("呼び出し側の形"), false, false, keeper);
+    EXPECT_EQ(asked, 0) << "nothing is decoded before it is put back";
+    EXPECT_EQ(sourceLeaves(p), QStringLiteral("呼び出し側の形"));
+    EXPECT_EQ(asked, 1) << "the text comes from the caller's form";
+    // A picture after it: nothing to put back, the keeper is let go.
+    p.readStarted();
+    p.readEnded(Found::NoText, QString(), false, false);
+    EXPECT_EQ(sourceLeaves(p), std::nullopt);
+    // A secret after a kept text: nothing either.
+    p.readStarted();
+    p.readEnded(Found::Text, QStringLiteral("呼び出し側の形"), false, false, keeper);
+    readWhole(p, QStringLiteral("hunter2"), true, false);
+    EXPECT_EQ(sourceLeaves(p), std::nullopt);
+}
+
 TEST(ClipboardPolicyTest, aSecretReadOnPurposeIsGivenButNeverPutBack)
 {
     ClipboardPolicy p;

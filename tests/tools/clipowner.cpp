@@ -2,9 +2,10 @@
 // test asks for (a text, a password manager's secret mark, a picture) and can
 // time how long the program under test takes to show a new text in its title.
 //
-//   clipowner serve [--text T] [--secret] [--png FILE] [--silent] [--unserved N]
-//       [--reply-type ATOM]
+//   clipowner serve [--text T | --text-file FILE] [--secret] [--png FILE] [--silent]
+//       [--unserved N] [--reply-type ATOM]
 //       owns CLIPBOARD until killed or replaced; prints "ready" once it owns it.
+//       --text-file offers the UTF-8 text of FILE (a text too long for a command line).
 //       --unserved lists N more formats that it never answers; --reply-type
 //       answers every data request with a 32-bit value of that type instead.
 //   clipowner latency (--window WID | --file PATH) --count N [--interval-ms M]
@@ -436,8 +437,8 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--text") {
-            const std::string t = next();
+        if (a == "--text" || a == "--text-file") {
+            const std::string t = a == "--text" ? std::string(next()) : readFile(next());
             offer.data[atom("UTF8_STRING")] = t;
             offer.data[atom("STRING")] = t;
             offer.data[atom("text/plain;charset=utf-8")] = t;

@@ -5,7 +5,8 @@ void ClipboardPolicy::readStarted()
     ++m_reading;
 }
 
-ClipboardPolicy::Read ClipboardPolicy::readEnded(Found found, const QString& text, bool secret, bool allowSecret)
+ClipboardPolicy::Read ClipboardPolicy::readEnded(Found found, const QString& text, bool secret, bool allowSecret,
+                                                 Keeper keeper)
 {
     if (m_reading > 0) {
         --m_reading;
@@ -15,7 +16,7 @@ ClipboardPolicy::Read ClipboardPolicy::readEnded(Found found, const QString& tex
         // A password manager clears the clipboard by going away or emptying
         // it: that stays so, whatever was read before, and the secret itself
         // never comes back, also when the user took it on purpose.
-        m_keep.reset();
+        m_keep = nullptr;
         result = (found == Found::Failed || !allowSecret) ? Read{false, QString()}
                                                            : Read{true, found == Found::Text ? text : QString()};
     } else {
@@ -24,13 +25,17 @@ ClipboardPolicy::Read ClipboardPolicy::readEnded(Found found, const QString& tex
             // An empty text is what a source that dies before it writes
             // leaves, too: the one before stays the one to keep.
             if (!text.isEmpty()) {
-                m_keep = text;
+                if (keeper) {
+                    m_keep = std::move(keeper);
+                } else {
+                    keep(text);
+                }
             }
             result = {true, text};
             break;
         case Found::NoText:
             // A picture's program takes its picture along; no old text in its place.
-            m_keep.reset();
+            m_keep = nullptr;
             result = {true, QString()};
             break;
         case Found::Failed:
@@ -63,24 +68,37 @@ bool ClipboardPolicy::emptied()
 
 std::optional<QString> ClipboardPolicy::putBack(bool stillEmpty)
 {
+    const Keeper keeper = putBackKept(stillEmpty);
+    return keeper ? std::optional<QString>(keeper()) : std::nullopt;
+}
+
+ClipboardPolicy::Keeper ClipboardPolicy::putBackKept(bool stillEmpty)
+{
     const bool due = m_due;
     m_due = false;
     if (!due || !stillEmpty || m_ours) {
-        return std::nullopt;
+        return nullptr;
     }
     return m_keep;
 }
 
 void ClipboardPolicy::wrote(const QString& text)
 {
-    m_keep = text;
+    keep(text);
+    m_ours = true;
+    m_due = false;
+}
+
+void ClipboardPolicy::wroteKept(Keeper keeper)
+{
+    m_keep = std::move(keeper);
     m_ours = true;
     m_due = false;
 }
 
 void ClipboardPolicy::cleared()
 {
-    m_keep.reset();
+    m_keep = nullptr;
     m_ours = false;
     m_due = false;
     m_emptiedWhileReading = false;

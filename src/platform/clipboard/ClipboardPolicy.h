@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // What a read of another program's clipboard means, on X11 and on Wayland
@@ -34,12 +35,16 @@ public:
      *  or another clipboard manager that knows it lets a newer copy win. */
     static constexpr const char* PutBackMark = "application/x-kde-onlyReplaceEmpty";
 
+    /** Gives the kept text when it is put back; held by the caller's own form
+     *  of it, so that a large text is not kept twice. */
+    using Keeper = std::function<QString()>;
+
     /** A read of another program's selection began. */
     void readStarted();
     /** That read ended. `secret`: its formats carry a password manager's
-     *  mark; `allowSecret`: the user asked for the text on purpose. Returns
-     *  what the read gives the caller. */
-    Read readEnded(Found found, const QString& text, bool secret, bool allowSecret);
+     *  mark; `allowSecret`: the user asked for the text on purpose; `keeper`,
+     *  when given, gives `text` again. Returns what the read gives the caller. */
+    Read readEnded(Found found, const QString& text, bool secret, bool allowSecret, Keeper keeper = {});
 
     /** The selection became empty while another program owned it. True when
      *  a put-back is due now; while a read is in flight it is decided when
@@ -52,9 +57,13 @@ public:
      *  none when it is no longer empty (a newer copy landed meanwhile) or
      *  there is nothing to keep. Ends the due put-back either way. */
     std::optional<QString> putBack(bool stillEmpty);
+    /** The same, giving the text in its keeper's form; null for none. */
+    Keeper putBackKept(bool stillEmpty);
 
-    /** Our own text became the selection (also a put-back). */
+    /** Our own text became the selection. */
     void wrote(const QString& text);
+    /** A kept text became the selection again (a put-back). */
+    void wroteKept(Keeper keeper);
     /** The user emptied the clipboard: nothing to put back. */
     void cleared();
     /** Our own source is the selection: its changes are no departure. */
@@ -63,10 +72,12 @@ public:
     void lostOwnership() { m_ours = false; }
 
     /** What would be put back now. */
-    const std::optional<QString>& kept() const { return m_keep; }
+    std::optional<QString> kept() const { return m_keep ? std::optional<QString>(m_keep()) : std::nullopt; }
 
 private:
-    std::optional<QString> m_keep;
+    void keep(const QString& text) { m_keep = [text] { return text; }; }
+
+    Keeper m_keep;
     int m_reading = 0;
     bool m_emptiedWhileReading = false;
     bool m_due = false;
