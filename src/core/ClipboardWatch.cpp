@@ -28,8 +28,13 @@ ClipboardWatch::ClipboardWatch(Clipboard& clipboard, NestingGuard& guard, Histor
     m_giveBack.setSingleShot(true);
     m_giveBack.setInterval(GiveBackAfterMs);
     connect(&m_giveBack, &QTimer::timeout, this, [] { memory::giveBackFreed(); });
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &ClipboardWatch::requestEnd);
     connect(&m_clipboard, &Clipboard::changed, this, [this] {
         ++m_changes;
+        // A new copy: the one whose read failed is gone, and this one has its own tries.
+        m_retry.stop();
+        m_retries = 0;
         requestEnd();
     });
     connect(&m_guard, &NestingGuard::outermostLeft, this, [this] {
@@ -54,6 +59,7 @@ void ClipboardWatch::stop()
     m_running = false;
     m_pending = false;
     m_fallback.stop();
+    m_retry.stop();
 }
 
 void ClipboardWatch::requestEnd()
@@ -117,10 +123,16 @@ void ClipboardWatch::endPass()
             self->requestEnd();
             return;
         }
-        // A failed read is no change: the snapshot stays for the next pass.
+        // A failed read is no change: the snapshot stays for the next pass,
+        // which comes by itself a few times.
         if (!read.ok) {
+            if (self->m_retries < MaxRetries) {
+                self->m_retry.start(self->m_retryAfterMs << self->m_retries);
+                ++self->m_retries;
+            }
             return;
         }
+        self->m_retries = 0;
         if (read.text.size() >= LargeText) {
             // Also a large text of our own, read back, went through buffers.
             self->m_giveBack.start();

@@ -27,6 +27,11 @@ public:
     // passed through are given back to the system.
     static constexpr qsizetype LargeText = 1 << 20;
     static constexpr int GiveBackAfterMs = 1000;
+    // A read that failed (an owner slow to serve a large text, a transfer cut
+    // off) is tried again this long after, doubling, this many times: where the
+    // desktop announces new owners nothing else would read that copy again.
+    static constexpr int RetryAfterMs = 500;
+    static constexpr int MaxRetries = 3;
 
     ClipboardWatch(Clipboard& clipboard, NestingGuard& guard, HistoryState& state, HistoryList& history,
                    NowAgo& nowAgo, TrayTip& tip, QObject* parent = nullptr);
@@ -46,6 +51,8 @@ public:
     /** The fallback check's interval after a read that took `readMs`: long
      *  enough that checking a huge text costs under a thousandth of a core. */
     static int fallbackIntervalFor(qint64 readMs);
+    /** The first retry's wait (tests shorten it). */
+    void setRetryAfterMs(int ms) { m_retryAfterMs = ms; }
 
 private:
     void requestEnd();
@@ -58,6 +65,9 @@ private:
     TrayTip& m_tip;
     QTimer m_fallback;
     QTimer m_giveBack;
+    QTimer m_retry;
+    int m_retries = 0;
+    int m_retryAfterMs = RetryAfterMs;
     bool m_running = false;
     bool m_pending = false;
     bool m_scheduled = false;

@@ -3,6 +3,7 @@
 #include "Fakes.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,37 @@ TEST_F(WatchTest, FailedOrSecretReadIsNoChangeAndTheSnapshotStays)
     clip.copyFromOutside(QString());
     settle();
     EXPECT_EQ(entries(), (QStringList{QString(), QStringLiteral("start")}));
+}
+
+// Where the desktop announces new owners, nothing else would read a copy whose
+// read failed (a slow owner of a large text) again: the watch does, a few times.
+TEST_F(WatchTest, AFailedReadIsTriedAgainUntilTheCopyIsRecorded)
+{
+    watch.setRetryAfterMs(5);
+    clip.failNextReads = 2;
+    const int before = clip.reads;
+    clip.copyFromOutside(QStringLiteral("遅い持ち主"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entries().size() == 2; }, 2000));
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("遅い持ち主"), QStringLiteral("start")}));
+    EXPECT_EQ(clip.reads - before, 3);
+}
+
+TEST_F(WatchTest, AnOwnerThatNeverServesIsTriedAFewTimesAndTheNextCopyHasItsOwnTries)
+{
+    watch.setRetryAfterMs(5);
+    clip.failReads = true;
+    const int before = clip.reads;
+    clip.copyFromOutside(QStringLiteral("A"));
+    // 5 + 10 + 20 ms of retries, and time to spare for a fourth that must not come.
+    QTest::qWait(400);
+    EXPECT_EQ(clip.reads - before, 1 + ClipboardWatch::MaxRetries);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("start")});
+
+    clip.failReads = false;
+    clip.failNextReads = ClipboardWatch::MaxRetries;
+    clip.copyFromOutside(QStringLiteral("B"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entries().size() == 2; }, 2000));
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("B"), QStringLiteral("start")}));
 }
 
 TEST_F(WatchTest, CheckedTipOptionLeavesTheTipAlone)

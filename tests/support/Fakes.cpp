@@ -34,6 +34,10 @@ Clipboard::Read FakeClipboard::readText(Secrets secrets)
     if (failReadsAfter >= 0 && reads > failReadsAfter) {
         failReads = true;
     }
+    if (failNextReads > 0) {
+        --failNextReads;
+        return {false, QString()};
+    }
     if (failReads || (secret && secrets == Secrets::Withhold)) {
         return {false, QString()};
     }

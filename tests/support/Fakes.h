@@ -39,6 +39,8 @@ public:
     bool hasPicture = false;
     bool secret = false;
     bool failReads = false;
+    // This many of the next reads fail, then reads work again.
+    int failNextReads = 0;
     // The owner stops answering after this many reads (never when negative).
     int failReadsAfter = -1;
     int reads = 0;
