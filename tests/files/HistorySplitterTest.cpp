@@ -1,5 +1,7 @@
 #include "files/HistorySplitter.h"
 
+#include "files/Cores.h"
+
 #include "files/HistoryFile.h"
 
 #include <QByteArray>
@@ -48,8 +50,9 @@ Splitter::Read from(const QByteArray& file)
 
 std::string inRanges(const QByteArray& file, qsizetype range, qsizetype window, int threads)
 {
+    Cores cores(threads);
     Splitter s;
-    EXPECT_TRUE(s.takeRanges(from(file), file.size(), range, window, threads));
+    EXPECT_TRUE(s.takeRanges(from(file), file.size(), range, window, cores));
     return found(s);
 }
 
@@ -132,8 +135,9 @@ TEST(HistorySplitter, AReadThatComesShortTakesNothing)
             return std::max<qint64>(0, std::min(got, cut - at));
         };
         for (qsizetype range : {qsizetype(4), qsizetype(64), file.size()}) {
+            Cores cores(3);
             Splitter s;
-            EXPECT_FALSE(s.takeRanges(cutShort, file.size(), range, 16, 3)) << "cut at " << cut << ", ranges of " << range;
+            EXPECT_FALSE(s.takeRanges(cutShort, file.size(), range, 16, cores)) << "cut at " << cut << ", ranges of " << range;
             EXPECT_TRUE(s.records().isEmpty());
             EXPECT_FALSE(s.stoppedEarly());
         }
