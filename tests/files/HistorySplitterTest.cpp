@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -48,9 +49,8 @@ Splitter::Read from(const QByteArray& file)
     };
 }
 
-std::string inRanges(const QByteArray& file, qsizetype range, qsizetype window, int threads)
+std::string inRanges(const QByteArray& file, qsizetype range, qsizetype window, Cores& cores)
 {
-    Cores cores(threads);
     Splitter s;
     EXPECT_TRUE(s.takeRanges(from(file), file.size(), range, window, cores));
     return found(s);
@@ -85,13 +85,16 @@ TEST(HistorySplitter, RangesFindWhatTheWholeFileHolds)
         {"a UTF-8 sequence cut short", "h\r\nab\xE3\x81\r\n" + Sep + "\r\n"},
         {"only high bytes after the header", "h\r\n" + a + a + a + a},
     };
+    Cores one(1);
+    Cores three(3);
     for (const auto& c : cases) {
         const std::string expected = serial(c.file);
         for (qsizetype range = 1; range <= c.file.size() + 1; ++range) {
             for (qsizetype window : {qsizetype(1), qsizetype(2), qsizetype(5), range}) {
-                for (int threads : {1, 3}) {
-                    ASSERT_EQ(inRanges(c.file, range, window, threads), expected)
-                        << c.name << ", ranges of " << range << " in windows of " << window << " on " << threads;
+                for (Cores* cores : {&one, &three}) {
+                    ASSERT_EQ(inRanges(c.file, range, window, *cores), expected)
+                        << c.name << ", ranges of " << range << " in windows of " << window << " on "
+                        << cores->count();
                 }
             }
         }
@@ -108,6 +111,10 @@ TEST(HistorySplitter, RandomFilesSplitInRangesAsInOnePiece)
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) & 0x7FFF;
     };
+    Cores one(1);
+    Cores two(2);
+    Cores four(4);
+    Cores* const all[] = {&one, &two, &four};
     for (int round = 0; round < 4000; ++round) {
         static const QByteArray heads[] = {"\xEF\xBB\xBFh\r\n", "h\r", "h\r\n", ""};
         QByteArray file = heads[round % 4];
@@ -117,29 +124,43 @@ TEST(HistorySplitter, RandomFilesSplitInRangesAsInOnePiece)
         }
         const qsizetype range = qsizetype(1 + next() % 9);
         const qsizetype window = qsizetype(1 + next() % 12);
-        const int threads = int(1 + next() % 4);
-        ASSERT_EQ(inRanges(file, range, window, threads), serial(file))
-            << file.toStdString() << ", ranges of " << range << " in windows of " << window << " on " << threads;
+        Cores& cores = *all[next() % std::size(all)];
+        ASSERT_EQ(inRanges(file, range, window, cores), serial(file))
+            << file.toStdString() << ", ranges of " << range << " in windows of " << window << " on " << cores.count();
     }
 }
 
-// A file cut shorter while its ranges are read: nothing is taken, and the reader
-// goes over the file again from its start.
+// A file cut shorter, or a read that fails, at any read of either pass: nothing is
+// taken, and the reader goes over the file again from its start.
 TEST(HistorySplitter, AReadThatComesShortTakesNothing)
 {
     const QByteArray file = "h\r\nabc\r\n" + Sep + "\r\nde\r\n" + Sep + "\r\n" + QByteArray(300, 'x') + "\r\n" + Sep;
-    for (qint64 cut = 0; cut < file.size(); cut += 7) {
-        const Splitter::Read whole = from(file);
-        const Splitter::Read cutShort = [&](qint64 at, qint64 size, char* into) -> qint64 {
-            const qint64 got = whole(at, size, into);
-            return std::max<qint64>(0, std::min(got, cut - at));
+    const Splitter::Read whole = from(file);
+    Cores cores(3);
+    for (qsizetype range : {qsizetype(4), qsizetype(64), file.size()}) {
+        std::atomic<int> calls{0};
+        const Splitter::Read counted = [&](qint64 at, qint64 size, char* into) {
+            ++calls;
+            return whole(at, size, into);
         };
-        for (qsizetype range : {qsizetype(4), qsizetype(64), file.size()}) {
-            Cores cores(3);
-            Splitter s;
-            EXPECT_FALSE(s.takeRanges(cutShort, file.size(), range, 16, cores)) << "cut at " << cut << ", ranges of " << range;
-            EXPECT_TRUE(s.records().isEmpty());
-            EXPECT_FALSE(s.stoppedEarly());
+        Splitter s;
+        ASSERT_TRUE(s.takeRanges(counted, file.size(), range, 16, cores));
+        const int all = calls;
+        for (int good = 0; good < all; ++good) {
+            for (const bool fails : {false, true}) {
+                std::atomic<int> done{0};
+                const Splitter::Read faulty = [&](qint64 at, qint64 size, char* into) -> qint64 {
+                    if (done++ < good) {
+                        return whole(at, size, into);
+                    }
+                    return fails ? -1 : std::max<qint64>(0, whole(at, size, into) - 1);
+                };
+                Splitter t;
+                EXPECT_FALSE(t.takeRanges(faulty, file.size(), range, 16, cores))
+                    << "ranges of " << range << ", reads after " << good << (fails ? " fail" : " come short");
+                EXPECT_TRUE(t.records().isEmpty());
+                EXPECT_FALSE(t.stoppedEarly());
+            }
         }
     }
 }
