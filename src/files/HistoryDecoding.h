@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/CompactText.h"
-#include "files/Cores.h"
 #include "files/HistorySplitter.h"
 #include "files/TextCodec.h"
 
@@ -28,24 +27,18 @@ void insertRecords(CompactTexts texts, HistoryList& history);
  *  the caller knows the bytes are ASCII. */
 CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding, bool ascii = false);
 
-/** The cores for `bytes` of history: one for every few megabytes, at most 8. */
-inline int coresFor(qint64 bytes)
-{
-    constexpr qint64 PerThread = 4 << 20;
-    return int(std::min<qint64>({qint64(std::max(1u, std::thread::hardware_concurrency())), 8, bytes / PerThread + 1}));
-}
-
-// Decodes the records on the `cores`; `fetch` gives a record's bytes (false when
-// they cannot be read). `ascii`: the file holds only ASCII.
+// Decodes the records on several cores when there is much to decode; `fetch`
+// gives a record's bytes (false when they cannot be read). `ascii`: the file
+// holds only ASCII.
 template<typename Fetch>
-bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encoding, bool ascii, CompactTexts* texts,
-               Fetch fetch, Cores& cores)
+bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encoding, bool ascii, qint64 total,
+               CompactTexts* texts, Fetch fetch)
 {
     texts->resize(records.size());
     CompactText* const out = texts->data();
     std::atomic<qsizetype> next{0};
     std::atomic<bool> failed{false};
-    cores.run([&] {
+    auto work = [&] {
         QByteArray buffer;
         for (qsizetype i = next++; i < records.size() && !failed; i = next++) {
             QByteArrayView bytes;
@@ -55,7 +48,18 @@ bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encod
             }
             out[i] = decodeRecord(bytes, encoding, ascii);
         }
-    });
+    };
+    constexpr qint64 PerThread = 4 << 20;
+    const qsizetype threads = qsizetype(std::min<qint64>(
+        {qint64(std::max(1u, std::thread::hardware_concurrency())), 8, records.size(), total / PerThread + 1}));
+    std::vector<std::thread> pool;
+    for (qsizetype k = 1; k < threads; ++k) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : pool) {
+        t.join();
+    }
 #ifdef __GLIBC__
     // Each thread's read buffer was freed into that thread's arena, between the
     // texts it made, where the allocator keeps it: given back here, a megabyte
@@ -63,15 +67,6 @@ bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encod
     malloc_trim(0);
 #endif
     return !failed;
-}
-
-// The same on as many cores as `total` bytes call for (no more than records).
-template<typename Fetch>
-bool decodeAll(const QList<Splitter::Record>& records, textcodec::Encoding encoding, bool ascii, qint64 total,
-               CompactTexts* texts, Fetch fetch)
-{
-    Cores cores(int(std::min<qint64>(coresFor(total), std::max<qint64>(1, records.size()))));
-    return decodeAll(records, encoding, ascii, texts, fetch, cores);
 }
 
 } // namespace historyfile

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,12 @@ bool readAt(int fd, qint64 offset, qint64 size, QByteArray& buffer)
     return readAt(fd, offset, size, buffer.data()) == size;
 }
 
+// The cores for `bytes` of history: one for every few megabytes, at most 8.
+int coresFor(qint64 bytes)
+{
+    constexpr qint64 PerThread = 4 << 20;
+    return int(std::min<qint64>({qint64(std::max(1u, std::thread::hardware_concurrency())), 8, bytes / PerThread + 1}));
+}
 
 } // namespace
 
@@ -71,11 +78,9 @@ safefile::Read load(const QString& path, HistoryList& history, int limit, qsizet
     bool ok = true;
     struct stat st = {};
     const qint64 size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
-    // The same threads for both passes, made before either.
-    Cores cores(coresFor(size));
     const auto readRange = [fd](qint64 at, qint64 n, char* into) { return readAt(fd, at, n, into); };
     bool end = size >= 0
-        && splitter.takeRanges(readRange, size, window, std::min<qsizetype>(window, 64 << 10), cores)
+        && splitter.takeRanges(readRange, size, window, std::min<qsizetype>(window, 64 << 10), coresFor(size))
         && ::fstat(fd, &st) == 0 && qint64(st.st_size) == size;
     if (end) {
         offset = size;
@@ -117,16 +122,14 @@ safefile::Read load(const QString& path, HistoryList& history, int limit, qsizet
     bytes = QByteArray();
     CompactTexts texts;
     if (ok && limit >= 2) {
-        ok = decodeAll(
-            splitter.records(), splitter.encoding(), splitter.ascii(), &texts,
-            [fd](const Splitter::Record& r, QByteArray& buffer, QByteArrayView* bytes) {
-                if (!readAt(fd, r.start, r.size, buffer)) {
-                    return false;
-                }
-                *bytes = buffer;
-                return true;
-            },
-            cores);
+        ok = decodeAll(splitter.records(), splitter.encoding(), splitter.ascii(), offset, &texts,
+                       [fd](const Splitter::Record& r, QByteArray& buffer, QByteArrayView* bytes) {
+                           if (!readAt(fd, r.start, r.size, buffer)) {
+                               return false;
+                           }
+                           *bytes = buffer;
+                           return true;
+                       });
     }
     ::close(fd);
     if (!ok) {

@@ -1,11 +1,11 @@
 #include "files/HistorySplitter.h"
 
-#include "files/Cores.h"
 #include "files/HistoryFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace historyfile {
@@ -245,7 +245,7 @@ void Splitter::take(QByteArrayView window, qint64 offset)
     });
 }
 
-bool Splitter::takeRanges(const Read& read, qint64 size, qsizetype range, qsizetype window, Cores& cores)
+bool Splitter::takeRanges(const Read& read, qint64 size, qsizetype range, qsizetype window, int threads)
 {
     *this = Splitter();
     if (size <= 0) {
@@ -275,11 +275,19 @@ bool Splitter::takeRanges(const Read& read, qint64 size, qsizetype range, qsizet
     }
     ranges.back().end = size;
     std::atomic<size_t> next{0};
-    cores.run([&] {
+    auto work = [&] {
         for (size_t k = next++; k < ranges.size(); k = next++) {
             scan(read, size, window, !bom, ranges[k]);
         }
-    });
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < std::min<qint64>(threads, qint64(ranges.size())); ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : pool) {
+        t.join();
+    }
     if (std::any_of(ranges.begin(), ranges.end(), [](const Range& r) { return r.failed; })) {
         return false;
     }

@@ -7,8 +7,6 @@
 
 #include <functional>
 
-class Cores;
-
 namespace historyfile {
 
 /** Whether every byte is ASCII. */
@@ -35,10 +33,10 @@ public:
     using Read = std::function<qint64(qint64 offset, qint64 size, char* into)>;
     /** Takes a whole file of `size` bytes at once, as take() would window by window:
      *  its separators and its encoding are found in ranges of about `range` bytes on
-     *  the `cores`, each range read in windows of `window` bytes. False,
+     *  up to `threads` cores, each range read in windows of `window` bytes. False,
      *  with nothing taken, when a read fails or comes short: the file is not the
      *  size it was. */
-    bool takeRanges(const Read& read, qint64 size, qsizetype range, qsizetype window, Cores& cores);
+    bool takeRanges(const Read& read, qint64 size, qsizetype range, qsizetype window, int threads);
 
     /** Whether the records stopped at a fault before the end of the file. */
     bool stoppedEarly() const { return m_done; }

@@ -1,7 +1,5 @@
 #include "files/HistorySplitter.h"
 
-#include "files/Cores.h"
-
 #include "files/HistoryFile.h"
 
 #include <QByteArray>
@@ -49,10 +47,10 @@ Splitter::Read from(const QByteArray& file)
     };
 }
 
-std::string inRanges(const QByteArray& file, qsizetype range, qsizetype window, Cores& cores)
+std::string inRanges(const QByteArray& file, qsizetype range, qsizetype window, int threads)
 {
     Splitter s;
-    EXPECT_TRUE(s.takeRanges(from(file), file.size(), range, window, cores));
+    EXPECT_TRUE(s.takeRanges(from(file), file.size(), range, window, threads));
     return found(s);
 }
 
@@ -85,16 +83,13 @@ TEST(HistorySplitter, RangesFindWhatTheWholeFileHolds)
         {"a UTF-8 sequence cut short", "h\r\nab\xE3\x81\r\n" + Sep + "\r\n"},
         {"only high bytes after the header", "h\r\n" + a + a + a + a},
     };
-    Cores one(1);
-    Cores three(3);
     for (const auto& c : cases) {
         const std::string expected = serial(c.file);
         for (qsizetype range = 1; range <= c.file.size() + 1; ++range) {
             for (qsizetype window : {qsizetype(1), qsizetype(2), qsizetype(5), range}) {
-                for (Cores* cores : {&one, &three}) {
-                    ASSERT_EQ(inRanges(c.file, range, window, *cores), expected)
-                        << c.name << ", ranges of " << range << " in windows of " << window << " on "
-                        << cores->count();
+                for (int threads : {1, 3}) {
+                    ASSERT_EQ(inRanges(c.file, range, window, threads), expected)
+                        << c.name << ", ranges of " << range << " in windows of " << window << " on " << threads;
                 }
             }
         }
@@ -111,10 +106,6 @@ TEST(HistorySplitter, RandomFilesSplitInRangesAsInOnePiece)
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) & 0x7FFF;
     };
-    Cores one(1);
-    Cores two(2);
-    Cores four(4);
-    Cores* const all[] = {&one, &two, &four};
     for (int round = 0; round < 4000; ++round) {
         static const QByteArray heads[] = {"\xEF\xBB\xBFh\r\n", "h\r", "h\r\n", ""};
         QByteArray file = heads[round % 4];
@@ -124,9 +115,9 @@ TEST(HistorySplitter, RandomFilesSplitInRangesAsInOnePiece)
         }
         const qsizetype range = qsizetype(1 + next() % 9);
         const qsizetype window = qsizetype(1 + next() % 12);
-        Cores& cores = *all[next() % std::size(all)];
-        ASSERT_EQ(inRanges(file, range, window, cores), serial(file))
-            << file.toStdString() << ", ranges of " << range << " in windows of " << window << " on " << cores.count();
+        const int threads = int(1 + next() % 4);
+        ASSERT_EQ(inRanges(file, range, window, threads), serial(file))
+            << file.toStdString() << ", ranges of " << range << " in windows of " << window << " on " << threads;
     }
 }
 
@@ -136,7 +127,6 @@ TEST(HistorySplitter, AReadThatComesShortTakesNothing)
 {
     const QByteArray file = "h\r\nabc\r\n" + Sep + "\r\nde\r\n" + Sep + "\r\n" + QByteArray(300, 'x') + "\r\n" + Sep;
     const Splitter::Read whole = from(file);
-    Cores cores(3);
     for (qsizetype range : {qsizetype(4), qsizetype(64), file.size()}) {
         std::atomic<int> calls{0};
         const Splitter::Read counted = [&](qint64 at, qint64 size, char* into) {
@@ -144,7 +134,7 @@ TEST(HistorySplitter, AReadThatComesShortTakesNothing)
             return whole(at, size, into);
         };
         Splitter s;
-        ASSERT_TRUE(s.takeRanges(counted, file.size(), range, 16, cores));
+        ASSERT_TRUE(s.takeRanges(counted, file.size(), range, 16, 3));
         const int all = calls;
         for (int good = 0; good < all; ++good) {
             for (const bool fails : {false, true}) {
@@ -156,7 +146,7 @@ TEST(HistorySplitter, AReadThatComesShortTakesNothing)
                     return fails ? -1 : std::max<qint64>(0, whole(at, size, into) - 1);
                 };
                 Splitter t;
-                EXPECT_FALSE(t.takeRanges(faulty, file.size(), range, 16, cores))
+                EXPECT_FALSE(t.takeRanges(faulty, file.size(), range, 16, 3))
                     << "ranges of " << range << ", reads after " << good << (fails ? " fail" : " come short");
                 EXPECT_TRUE(t.records().isEmpty());
                 EXPECT_FALSE(t.stoppedEarly());
