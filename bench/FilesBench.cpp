@@ -1,5 +1,6 @@
 #include "Fakes.h"
 #include "files/HistoryFile.h"
+#include "files/HistorySplitter.h"
 #include "files/PaletteFile.h"
 #include "files/TextFile.h"
 
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +158,43 @@ BENCHMARK(HistoryRead)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+
+// The pass that finds the records of 99 entries of 1 MB, alone: window by window on
+// one core (`ranges` 0), or in ranges on up to 8 cores (1), as the reader does.
+void HistorySplit(benchmark::State& state)
+{
+    Folder folder;
+    QStringList items;
+    for (int i = 0; i < 99; ++i) {
+        items << copiedText(i, 1024 * 1024);
+    }
+    historyfile::save(historyfile::FileName, compacttext::fromStrings(items));
+    QFile file(historyfile::FileName);
+    file.open(QIODevice::ReadOnly);
+    const qint64 size = file.size();
+    const int fd = file.handle();
+    const historyfile::Splitter::Read read = [fd](qint64 at, qint64 n, char* into) -> qint64 {
+        return ::pread(fd, into, size_t(n), off_t(at));
+    };
+    constexpr qsizetype Window = 4 << 20;
+    for (auto _ : state) {
+        historyfile::Splitter splitter;
+        if (state.range(0)) {
+            splitter.takeRanges(read, size, Window, 64 << 10, 8);
+        } else {
+            QByteArray window(Window, Qt::Uninitialized);
+            for (qint64 at = 0; at < size; at += Window) {
+                const qint64 n = read(at, std::min<qint64>(Window, size - at), window.data());
+                // Whole lines are what take() expects of a window; here the records'
+                // places do not matter, only the bytes' cost.
+                splitter.take(QByteArrayView(window.constData(), qsizetype(n)), at);
+            }
+        }
+        benchmark::DoNotOptimize(splitter.records().size());
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(HistorySplit)->ArgName("ranges")->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The same history with one emoji: the whole file goes to UTF-8 after a failed CP932 try.
 void HistorySaveUtf8(benchmark::State& state)

@@ -9,30 +9,49 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-// The history file from disk, read in windows: never held whole.
+// The history file from disk, read in windows and ranges: never held whole.
 namespace historyfile {
 
 namespace {
 
-// Reads `size` bytes at `offset`, whatever the system hands back per call.
-bool readAt(int fd, qint64 offset, qint64 size, QByteArray& buffer)
+// Reads up to `size` bytes at `offset` into `into`, whatever the system hands back
+// per call: what it got (less at the end of the file), or -1.
+qint64 readAt(int fd, qint64 offset, qint64 size, char* into)
 {
-    buffer.resize(qsizetype(size));
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, buffer.data() + done, size_t(size - done), off_t(offset + done));
+        const ssize_t n = ::pread(fd, into + done, size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            return false;
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
         }
         done += n;
     }
-    return true;
+    return done;
+}
+
+// Reads `size` bytes at `offset`, all of them.
+bool readAt(int fd, qint64 offset, qint64 size, QByteArray& buffer)
+{
+    buffer.resize(qsizetype(size));
+    return readAt(fd, offset, size, buffer.data()) == size;
+}
+
+// The cores for `bytes` of history: one for every few megabytes, at most 8.
+int coresFor(qint64 bytes)
+{
+    constexpr qint64 PerThread = 4 << 20;
+    return int(std::min<qint64>({qint64(std::max(1u, std::thread::hardware_concurrency())), 8, bytes / PerThread + 1}));
 }
 
 } // namespace
@@ -49,13 +68,26 @@ safefile::Read load(const QString& path, HistoryList& history, int limit, qsizet
     }
     // The file is read twice, never held whole: once in windows to find the records,
     // then each record by itself to decode it, so that reading needs little memory
-    // beyond the texts it makes.
+    // beyond the texts it makes. The first reading goes over ranges of the file on
+    // several cores; a file that is not the size it was meanwhile is read again from
+    // the start, window after window, to its end.
     Splitter splitter;
     QByteArray bytes;
     qint64 offset = 0;
     qsizetype kept = 0;
     bool ok = true;
-    for (bool end = false; !end;) {
+    struct stat st = {};
+    const qint64 size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+    const auto readRange = [fd](qint64 at, qint64 n, char* into) { return readAt(fd, at, n, into); };
+    bool end = size >= 0
+        && splitter.takeRanges(readRange, size, window, std::min<qsizetype>(window, 64 << 10), coresFor(size))
+        && ::fstat(fd, &st) == 0 && qint64(st.st_size) == size;
+    if (end) {
+        offset = size;
+    } else {
+        splitter = Splitter();
+    }
+    for (; !end;) {
         if (bytes.size() < kept + window) {
             bytes.resize(kept + window);
         }

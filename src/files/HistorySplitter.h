@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <functional>
+
 namespace historyfile {
 
 /** Whether every byte is ASCII. */
@@ -27,6 +29,15 @@ public:
     /** Takes the window of bytes at `offset` (from the start of the file). */
     void take(QByteArrayView window, qint64 offset);
 
+    /** Reads up to `size` bytes at `offset` into `into`: the bytes it got, or -1. */
+    using Read = std::function<qint64(qint64 offset, qint64 size, char* into)>;
+    /** Takes a whole file of `size` bytes at once, as take() would window by window:
+     *  its separators and its encoding are found in ranges of about `range` bytes on
+     *  up to `threads` cores, each range read in windows of `window` bytes. False,
+     *  with nothing taken, when a read fails or comes short: the file is not the
+     *  size it was. */
+    bool takeRanges(const Read& read, qint64 size, qsizetype range, qsizetype window, int threads);
+
     /** Whether the records stopped at a fault before the end of the file. */
     bool stoppedEarly() const { return m_done; }
     /** Whether every byte taken so far is ASCII. */
@@ -43,6 +54,10 @@ public:
 private:
     // What textcodec::detect() decides for the whole file, decided window by window.
     void learnEncoding(QByteArrayView bytes);
+    // The records of `bytes` (a window at `offset`, or the whole file) from `from`;
+    // `find(at)` gives the next separator at or after `at`, or -1.
+    template<typename Bytes, typename Find>
+    void split(const Bytes& bytes, qint64 offset, qint64 from, Find find);
 
     enum Utf8 { SoFar, Certain, Never };
     QList<Record> m_records;

@@ -233,11 +233,17 @@ int start(const std::string& name, bool clickIcon, int timeoutMs, char** argv)
             std::fflush(stdout);
             break;
         }
-        // The child's end arrives as no event: wake now and then to see it.
-        pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
-        poll(&pfd, 1, std::min(left, icon ? 5 : 200));
+        // The child's end arrives as no event: wake now and then to see it. Events
+        // that came in with a reply (place(), wmClass()) already wait in xcb's queue,
+        // where the socket shows nothing: no wait then.
+        xcb_generic_event_t* ev = xcb_poll_for_queued_event(c);
+        if (!ev) {
+            pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+            poll(&pfd, 1, std::min(left, icon ? 5 : 200));
+            ev = xcb_poll_for_event(c);
+        }
         bool changed = false;
-        while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+        for (; ev; ev = xcb_poll_for_event(c)) {
             switch (ev->response_type & 0x7f) {
             case XCB_CREATE_NOTIFY: {
                 auto* e = reinterpret_cast<xcb_create_notify_event_t*>(ev);
@@ -310,15 +316,18 @@ int ping(xcb_window_t target, int everyMs)
             sent = Clock::now();
         }
         int waitMs = waiting ? 50 : int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count());
+        // An answer read in with a reply waits in xcb's queue, unseen by poll().
+        xcb_generic_event_t* ev = xcb_poll_for_queued_event(c);
         pollfd pfds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {0, POLLIN, 0}};
-        poll(pfds, 2, std::max(0, waitMs));
+        poll(pfds, 2, ev ? 0 : std::max(0, waitMs));
         if (pfds[1].revents) {
             char buf[256];
             if (read(0, buf, sizeof buf) <= 0) {
+                free(ev);
                 break;
             }
         }
-        while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+        for (ev = ev ? ev : xcb_poll_for_event(c); ev; ev = xcb_poll_for_event(c)) {
             if ((ev->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
                 auto* m = reinterpret_cast<xcb_client_message_event_t*>(ev);
                 if (waiting && m->type == atom("WM_PROTOCOLS") && m->data.data32[0] == atom("_NET_WM_PING")
