@@ -1,5 +1,7 @@
 #include "history/HistorySearch.h"
 
+#include "core/Cp932Table.h"
+
 #include <QHash>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -169,18 +171,133 @@ bool foldsOneByOne(const Unit* p, qsizetype n, const char16_t* table)
     return true;
 }
 
-// The same of a UTF-16 text, looked at once in the text's life: the check reads
-// every unit, as much as a search itself, and the text never changes.
-bool wideFoldsOneByOne(const CompactText& text, const char16_t* table)
+// quickFold of every CP932 code: of a byte below 0x100 at the byte, of a pair at
+// 0x100 + (lead - 0x80) * 256 + trail. A text held in CP932 is compared through it
+// as it is held, byte for byte, never decoded.
+struct Cp932FoldTable
+{
+    char16_t unit[0x100 + 0x80 * 0x100] = {};
+    explicit Cp932FoldTable(const char16_t* table)
+    {
+        const cp932::Table& codes = cp932::Table::instance();
+        for (int b = 0; b < 0x100; ++b) {
+            const auto lead = uchar(b);
+            if (b < 0x80) {
+                unit[b] = table[b];
+            } else if (!cp932::isLead(lead)) {
+                unit[b] = table[codes.single(lead)];
+            } else {
+                for (int t = 0; t < 0x100; ++t) {
+                    unit[0x100 + (b - 0x80) * 0x100 + t] = table[codes.pair(lead, uchar(t))];
+                }
+            }
+        }
+    }
+};
+
+const char16_t* cp932FoldTable()
+{
+    static const Cp932FoldTable table(foldTable());
+    return table.unit;
+}
+
+// The fold of the code at `p` (a CP932 text's own bytes), and its length.
+inline char16_t cp932Fold(const uchar* p, const char16_t* folds, qsizetype* length)
+{
+    const uchar b = *p;
+    if (!cp932::isLead(b)) {
+        *length = 1;
+        return folds[b];
+    }
+    *length = 2;
+    return folds[0x100 + (b - 0x80) * 0x100 + p[1]];
+}
+
+bool cp932FoldsOneByOne(const uchar* p, qsizetype n, const char16_t* folds)
+{
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        // ASCII sixteen bytes at a time.
+        while (i + 16 <= n && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0) {
+            i += 16;
+        }
+        if (i == n) {
+            break;
+        }
+#endif
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype length = 0;
+        if (!cp932Fold(p + i, folds, &length)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Whether the text folds one by one, looked at once in the text's life (as a UTF-16
+// text is): the check reads every byte, as much as a search itself.
+bool foldsOneByOneNoted(const CompactText& text, const char16_t* table)
 {
     enum : char { Unknown, OneByOne, NotOneByOne };
     const char note = text.searchNote();
     if (note != Unknown) {
         return note == OneByOne;
     }
-    const bool oneByOne = foldsOneByOne(text.utf16().utf16(), text.size(), table);
+    const bool oneByOne =
+        text.isCp932()
+            ? cp932FoldsOneByOne(reinterpret_cast<const uchar*>(text.cp932().data()), text.cp932().size(),
+                                 cp932FoldTable())
+            : foldsOneByOne(text.utf16().utf16(), text.size(), table);
     text.setSearchNote(oneByOne ? OneByOne : NotOneByOne);
     return oneByOne;
+}
+
+// Whether the folded text of CP932 bytes holds the needle at byte `at`, the start of a code.
+bool cp932FoldedAt(const uchar* hay, qsizetype n, qsizetype at, QStringView needle, const char16_t* folds)
+{
+    const char16_t* const want = needle.utf16();
+    for (qsizetype k = 0, m = needle.size(); k < m; ++k) {
+        qsizetype length = 0;
+        if (at >= n || (cp932::isLead(hay[at]) && at + 1 >= n) || cp932Fold(hay + at, folds, &length) != want[k]) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+// Whether byte `at` of a CP932 text starts a code, told from the bytes before it
+// down to `known`, a start already found (and moved up to `at` or the byte before).
+// A byte that is no lead byte ends a code; the lead bytes after it pair up. Each
+// byte is looked at once over a search, as `known` only moves on.
+inline bool cp932StartsAt(const uchar* hay, qsizetype at, qsizetype* known)
+{
+    qsizetype from = at;
+    while (from > *known && cp932::isLead(hay[from - 1])) {
+        --from;
+    }
+    const bool starts = (at - from) % 2 == 0;
+    *known = starts ? at : at - 1;
+    return starts;
+}
+
+// `holdsOneByOne` over CP932 bytes, code by code.
+bool holdsCp932ByCode(const uchar* hay, qsizetype n, QStringView needle, const char16_t* folds)
+{
+    const char16_t first = needle.front().unicode();
+    for (qsizetype i = 0; i < n;) {
+        qsizetype length = 0;
+        if (cp932Fold(hay + i, folds, &length) == first && cp932FoldedAt(hay, n, i, needle, folds)) {
+            return true;
+        }
+        i += length;
+    }
+    return false;
 }
 
 // `holds` over the folded text of a text that folds one by one, without making it.
@@ -308,6 +425,90 @@ bool holdsUtf16(const char16_t* hay, qsizetype n, QStringView needle, const char
         }
     }
     return holdsOneByOne(hay + i, n - i, needle, table);
+}
+
+// The CP932 codes of the units that fold to one unit, each as its first byte and,
+// for a pair, its second; `n` is -1 when there are more than `Sources` takes.
+struct Cp932Sources
+{
+    static constexpr int Max = Sources::Max;
+    __m128i first[Max];
+    __m128i second[Max];
+    bool pair[Max] = {};
+    int n = 0;
+    Cp932Sources(char16_t folded, const char16_t* table)
+    {
+        if (folded == 0) {
+            n = -1;
+            return;
+        }
+        const cp932::Table& codes = cp932::Table::instance();
+        int units = 0;
+        for (int c = 0; c < 0x10000; ++c) {
+            if (table[c] != folded) {
+                continue;
+            }
+            if (++units > Max) {
+                n = -1;
+                return;
+            }
+            // A unit with no code of its own is in no CP932 text.
+            const std::uint16_t code = c < 0x80 ? std::uint16_t(c) : codes.code(char16_t(c));
+            if (code == 0) {
+                continue;
+            }
+            pair[n] = code > 0xFF;
+            first[n] = _mm_set1_epi8(char(pair[n] ? code >> 8 : code));
+            second[n] = _mm_set1_epi8(char(code & 0xFF));
+            ++n;
+        }
+    }
+    // Where the codes start in the sixteen bytes at `a` (and the sixteen after the first).
+    unsigned at(__m128i a, __m128i b) const
+    {
+        __m128i any = _mm_setzero_si128();
+        for (int k = 0; k < n; ++k) {
+            __m128i hit = _mm_cmpeq_epi8(a, first[k]);
+            if (pair[k]) {
+                hit = _mm_and_si128(hit, _mm_cmpeq_epi8(b, second[k]));
+            }
+            any = _mm_or_si128(any, hit);
+        }
+        return unsigned(_mm_movemask_epi8(any));
+    }
+};
+
+// `holdsOneByOne` over CP932 bytes, sixteen at a time: the places where a code of a
+// unit that folds to the needle's first one stands are found by comparing sixteen
+// bytes at once, and only those that start a code are compared in full.
+bool holdsCp932(const uchar* hay, qsizetype n, QStringView needle, const char16_t* folds, const Cp932Sources& first)
+{
+    if (first.n < 0) {
+        return holdsCp932ByCode(hay, n, needle, folds);
+    }
+    if (first.n == 0) {
+        return false; // no code folds to the needle's first unit
+    }
+    qsizetype known = 0;
+    qsizetype i = 0;
+    for (; i + 17 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + 1));
+        unsigned mask = first.at(a, b);
+        while (mask) {
+            const qsizetype at = i + __builtin_ctz(mask);
+            mask &= mask - 1;
+            if (cp932StartsAt(hay, at, &known) && cp932FoldedAt(hay, n, at, needle, folds)) {
+                return true;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if (cp932StartsAt(hay, i, &known) && cp932FoldedAt(hay, n, i, needle, folds)) {
+            return true;
+        }
+    }
+    return false;
 }
 #endif
 
@@ -478,7 +679,9 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
 #ifdef __SSE2__
     const Sources first(needle.isEmpty() ? 0 : needle.front().unicode(), table);
     const Sources last(needle.isEmpty() ? 0 : needle.back().unicode(), table);
+    const Cp932Sources cp932First(needle.isEmpty() ? 0 : needle.front().unicode(), table);
 #endif
+    const char16_t* const cp932Folds = cp932FoldTable();
     Entry* const cache = m_cache.data(); // detached here, not by the threads
     QList<char> hit(candidates.size(), 0);
     char* const hits = hit.data();
@@ -486,7 +689,7 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
         Entry& e = cache[candidates.at(k)];
         const CompactText& t = e.original;
         if (e.form == Entry::Unknown) {
-            const bool oneByOne = t.isAscii() || (!t.isLatin1() && wideFoldsOneByOne(t, table));
+            const bool oneByOne = t.isAscii() || (!t.isLatin1() && foldsOneByOneNoted(t, table));
             e.form = oneByOne ? Entry::OneByOne : Entry::Folded;
             if (!oneByOne) {
                 e.folded = search::fold(t.toString());
@@ -502,6 +705,13 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
             found = holdsAscii(reinterpret_cast<const uchar*>(t.latin1().data()), t.size(), needle, table);
 #else
             found = holdsOneByOne(reinterpret_cast<const uchar*>(t.latin1().data()), t.size(), needle, table);
+#endif
+        } else if (t.isCp932()) {
+            const auto* hay = reinterpret_cast<const uchar*>(t.cp932().data());
+#ifdef __SSE2__
+            found = holdsCp932(hay, t.cp932().size(), needle, cp932Folds, cp932First);
+#else
+            found = holdsCp932ByCode(hay, t.cp932().size(), needle, cp932Folds);
 #endif
         } else {
 #ifdef __SSE2__
@@ -549,7 +759,7 @@ QFuture<void> HistorySearch::prepare(const CompactTexts& entries)
         const char16_t* const table = foldTable();
         for (const CompactText& t : entries) {
             if (!t.isLatin1()) {
-                wideFoldsOneByOne(t, table);
+                foldsOneByOneNoted(t, table);
             }
         }
     });
