@@ -24,7 +24,7 @@ QString bigText(qsizetype size, QChar fill)
 }
 
 // The watch recording a 10 MB text, with the history window attached as in a run.
-void BM_RecordTenMegabytes(benchmark::State& state)
+void record(benchmark::State& state, QChar first, QChar second)
 {
     FakeSession f;
     Session& s = f.session;
@@ -38,14 +38,26 @@ void BM_RecordTenMegabytes(benchmark::State& state)
     }
     ops.ToggleHistory();
     QCoreApplication::processEvents();
-    const QString texts[] = {bigText(10 << 20, QLatin1Char('a')), bigText(10 << 20, QLatin1Char('b'))};
+    const QString texts[] = {bigText(10 << 20, first), bigText(10 << 20, second)};
     int n = 0;
     for (auto _ : state) {
         watch.recordChange(texts[n++ % 2]);
         QCoreApplication::processEvents();
     }
 }
+
+void BM_RecordTenMegabytes(benchmark::State& state)
+{
+    record(state, QLatin1Char('a'), QLatin1Char('b'));
+}
 BENCHMARK(BM_RecordTenMegabytes)->Unit(benchmark::kMillisecond);
+
+// The same of Japanese text, which is held as its CP932 bytes.
+void BM_RecordTenMegabytesJapanese(benchmark::State& state)
+{
+    record(state, QChar(0x3042), QChar(0x65E5));
+}
+BENCHMARK(BM_RecordTenMegabytesJapanese)->Unit(benchmark::kMillisecond);
 
 // Opening the history window on 99 entries of 1 MB each.
 void BM_OpenHistoryWith99Megabytes(benchmark::State& state)

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CompactText, RandomMixesKeepTheRulesOfTheForms)
 {
     const std::vector<QString> pieces = {
-        QStringLiteral("a"), QStringLiteral("Z9 "), QStringLiteral("\r\n"), QStringLiteral("é"), QStringLiteral("°"),
+        QStringLiteral("a"), QStringLiteral("Z9 "), QStringLiteral("¶"), QStringLiteral("\r\n"), QStringLiteral("é"), QStringLiteral("°"),
         QStringLiteral("\u0080"), QStringLiteral("日"), QStringLiteral("本"), QStringLiteral("の"), QStringLiteral("テ"),
         QStringLiteral("ｶ"), QStringLiteral("ﾞ"), QStringLiteral("∵"), QStringLiteral("≒"), QStringLiteral("纊"),
         QStringLiteral("￢"), QStringLiteral("〜"), QStringLiteral("～"), QStringLiteral("①"), QStringLiteral("Ā"),
@@ -201,6 +201,10 @@ TEST(CompactText, TextsThatDifferAreNotEqual)
     EXPECT_FALSE(CompactText(QStringLiteral("日")) == CompactText(QStringLiteral("月")));
     EXPECT_FALSE(CompactText(QStringLiteral("abc")) == QStringLiteral("abC"));
     EXPECT_FALSE(CompactText(QStringLiteral("日本")) == QStringLiteral("日"));
+    // One byte each, the same byte, in two forms: ｶ is B6 in CP932, ¶ in Latin-1.
+    EXPECT_FALSE(CompactText(QStringLiteral("ｶ")) == CompactText(QStringLiteral("¶")));
+    EXPECT_FALSE(CompactText(QStringLiteral("ｶ")) == QStringLiteral("¶"));
+    EXPECT_FALSE(CompactText(QStringLiteral("¶")) == QStringLiteral("ｶ"));
 }
 
 // Copies share the data, and with it the identity the journal's diff relies on.
