@@ -213,28 +213,154 @@ inline char16_t cp932Fold(const uchar* p, const char16_t* folds, qsizetype* leng
     return folds[0x100 + (b - 0x80) * 0x100 + p[1]];
 }
 
+// Whether byte `at` of a CP932 text starts a code, told from the bytes before it
+// down to `known`, a start already found (and moved up to `at` or the byte before).
+// A byte that is no lead byte ends a code; the lead bytes after it pair up. Each
+// byte is looked at once over a search, as `known` only moves on.
+inline bool cp932StartsAt(const uchar* hay, qsizetype at, qsizetype* known)
+{
+    qsizetype from = at;
+    while (from > *known && cp932::isLead(hay[from - 1])) {
+        --from;
+    }
+    const bool starts = (at - from) % 2 == 0;
+    *known = starts ? at : at - 1;
+    return starts;
+}
+
+// Whether the code that starts at `at` folds one by one.
+inline bool cp932FoldsAt(const uchar* p, qsizetype at, const char16_t* folds)
+{
+    qsizetype length = 0;
+    return p[at] < 0x80 || cp932Fold(p + at, folds, &length) != 0;
+}
+
+#ifdef __SSE2__
+// The bytes that may start a code that does not fold one by one, found sixteen at a
+// time: single bytes and lead bytes that have such a code (only codes a CP932 text
+// can hold count: the second codes of a character never stand in one). Where most
+// codes of a lead byte fold one by one and those that do not lie in one range of
+// second bytes (katakana and Greek share a lead byte), the second byte is looked
+// at too. Only the places found are looked at code by code.
+struct Cp932Check
+{
+    struct Range
+    {
+        __m128i from, span; // bytes from `from` to `from + span`
+    };
+    struct Lead
+    {
+        __m128i lead;
+        Range trails;
+    };
+    static constexpr int MaxRanges = 16;
+    static constexpr int MaxLeads = 4;
+    Range ranges[MaxRanges];
+    int nRanges = 0;
+    Lead leads[MaxLeads];
+    int nLeads = 0;
+    bool usable = true;
+
+    explicit Cp932Check(const char16_t* folds)
+    {
+        const cp932::Table& codes = cp932::Table::instance();
+        auto held = [&](char16_t u, std::uint16_t code) { return u != 0 && codes.code(u) == code; };
+        bool always[0x100] = {};
+        for (int b = 0x80; b < 0x100; ++b) {
+            const auto v = uchar(b);
+            if (!cp932::isLead(v)) {
+                always[b] = held(codes.single(v), v) && folds[b] == 0;
+                continue;
+            }
+            int lo = 0x100;
+            int hi = -1;
+            for (int t = 0; t < 0x100; ++t) {
+                if (held(codes.pair(v, uchar(t)), std::uint16_t(b << 8 | t))
+                    && folds[0x100 + (b - 0x80) * 0x100 + t] == 0) {
+                    lo = std::min(lo, t);
+                    hi = std::max(hi, t);
+                }
+            }
+            if (hi < 0) {
+                continue;
+            }
+            int goodOutside = 0;
+            for (int t = 0; t < 0x100; ++t) {
+                goodOutside += (t < lo || t > hi) && held(codes.pair(v, uchar(t)), std::uint16_t(b << 8 | t)) ? 1 : 0;
+            }
+            if (goodOutside >= 32 && nLeads < MaxLeads) {
+                leads[nLeads++] = {_mm_set1_epi8(char(b)), range(lo, hi)};
+            } else {
+                always[b] = true;
+            }
+        }
+        for (int b = 0x80; b < 0x100;) {
+            if (!always[b]) {
+                ++b;
+                continue;
+            }
+            int e = b;
+            while (e + 1 < 0x100 && always[e + 1]) {
+                ++e;
+            }
+            if (nRanges == MaxRanges) {
+                usable = false;
+                return;
+            }
+            ranges[nRanges++] = range(b, e);
+            b = e + 1;
+        }
+    }
+    static Range range(int from, int to)
+    {
+        return {_mm_set1_epi8(char(from)), _mm_set1_epi8(char(to - from))};
+    }
+    static __m128i within(__m128i v, const Range& r)
+    {
+        return _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, r.from), r.span), _mm_setzero_si128());
+    }
+    // The places in the sixteen bytes at `a` (`b`: the sixteen after the first) to look at.
+    unsigned at(__m128i a, __m128i b) const
+    {
+        __m128i any = _mm_setzero_si128();
+        for (int k = 0; k < nRanges; ++k) {
+            any = _mm_or_si128(any, within(a, ranges[k]));
+        }
+        for (int k = 0; k < nLeads; ++k) {
+            any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(a, leads[k].lead), within(b, leads[k].trails)));
+        }
+        return unsigned(_mm_movemask_epi8(any));
+    }
+};
+#endif
+
 bool cp932FoldsOneByOne(const uchar* p, qsizetype n, const char16_t* folds)
 {
+    qsizetype known = 0;
     qsizetype i = 0;
-    while (i < n) {
 #ifdef __SSE2__
-        // ASCII sixteen bytes at a time.
-        while (i + 16 <= n && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0) {
-            i += 16;
+    static const Cp932Check check(folds);
+    if (check.usable) {
+        for (; i + 17 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(a) == 0) {
+                continue; // ASCII
+            }
+            unsigned mask = check.at(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)));
+            while (mask) {
+                const qsizetype at = i + __builtin_ctz(mask);
+                mask &= mask - 1;
+                if (cp932StartsAt(p, at, &known) && !cp932FoldsAt(p, at, folds)) {
+                    return false;
+                }
+            }
         }
-        if (i == n) {
-            break;
-        }
+    }
 #endif
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        qsizetype length = 0;
-        if (!cp932Fold(p + i, folds, &length)) {
+    for (; i < n; ++i) {
+        if (p[i] >= 0x80 && cp932StartsAt(p, i, &known) && !cp932FoldsAt(p, i, folds)) {
             return false;
         }
-        i += length;
     }
     return true;
 }
@@ -269,21 +395,6 @@ bool cp932FoldedAt(const uchar* hay, qsizetype n, qsizetype at, QStringView need
         at += length;
     }
     return true;
-}
-
-// Whether byte `at` of a CP932 text starts a code, told from the bytes before it
-// down to `known`, a start already found (and moved up to `at` or the byte before).
-// A byte that is no lead byte ends a code; the lead bytes after it pair up. Each
-// byte is looked at once over a search, as `known` only moves on.
-inline bool cp932StartsAt(const uchar* hay, qsizetype at, qsizetype* known)
-{
-    qsizetype from = at;
-    while (from > *known && cp932::isLead(hay[from - 1])) {
-        --from;
-    }
-    const bool starts = (at - from) % 2 == 0;
-    *known = starts ? at : at - 1;
-    return starts;
 }
 
 // `holdsOneByOne` over CP932 bytes, code by code.
