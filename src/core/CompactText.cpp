@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The bits set in any unit of the text: above 0xFF it is not Latin-1, above 0x7F not ASCII.
@@ -56,10 +60,25 @@ bool encodeCp932(QStringView text, QByteArray& out)
     QByteArray bytes(n * 2, Qt::Uninitialized);
     auto* const base = reinterpret_cast<uchar*>(bytes.data());
     uchar* w = base;
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    while (i < n) {
         const char16_t u = units[i];
         if (u < 0x80) {
+#ifdef __SSE2__
+            // ASCII eight units at a time.
+            if (i + 8 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+                const __m128i high = _mm_and_si128(v, _mm_set1_epi16(short(0xFF80)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(v, v));
+                    w += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+#endif
             *w++ = uchar(u);
+            ++i;
             continue;
         }
         const std::uint16_t code = table.code(u);
@@ -70,6 +89,7 @@ bool encodeCp932(QStringView text, QByteArray& out)
             *w++ = uchar(code >> 8);
         }
         *w++ = uchar(code);
+        ++i;
     }
     bytes.truncate(w - base);
     // Sized for two bytes a unit: what ASCII in it left unused is given back.
@@ -129,11 +149,20 @@ std::optional<CompactText> CompactText::fromCp932(QByteArrayView bytes)
     char16_t bits = 0;
     while (p < end) {
         const uchar b = *p;
-        ++units;
         if (b < 0x80) {
+#ifdef __SSE2__
+            // ASCII sixteen bytes at a time.
+            if (end - p >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0) {
+                p += 16;
+                units += 16;
+                continue;
+            }
+#endif
             ++p;
+            ++units;
             continue;
         }
+        ++units;
         char16_t u = 0;
         std::uint16_t code = b;
         if (cp932::isLead(b)) {

@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"Japanese", QStringLiteral("日本語のテキスト"), Held::Cp932, false,
                  QByteArray("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67")},
         FormCase{"JapaneseAndAscii", QStringLiteral("a日\r\nb"), Held::Cp932, false, QByteArray("a\x93\xfa\r\nb")},
+        // Runs of ASCII longer than the sixteen bytes taken at once, on either side of pairs.
+        FormCase{"AsciiRunsBetweenJapanese", QStringLiteral("0123456789abcdef日本0123456789ABCDEFG\r\n本"), Held::Cp932,
+                 false, QByteArray("0123456789abcdef\x93\xfa\x96\x7b" "0123456789ABCDEFG\r\n\x96\x7b")},
         FormCase{"HalfWidthKatakana", QStringLiteral("ｶﾀｶﾅ"), Held::Cp932, false, QByteArray("\xb6\xc0\xb6\xc5")},
         FormCase{"Latin1UpperHalfWithJapanese", QStringLiteral("°±日"), Held::Cp932, false,
                  QByteArray("\x81\x8b\x81\x7d\x93\xfa")},
