@@ -334,33 +334,68 @@ struct Cp932Check
 };
 #endif
 
+#ifdef __SSE2__
+// Which of 64 bytes are the second of a pair, from which are lead bytes by value
+// (`lead`) and whether the first is a second byte (`*carry`, passed on to the next
+// 64): a lead byte that starts a code makes the next byte its second, so in a run
+// of lead bytes every other one is. The run's parity comes from one subtraction,
+// as a JSON scanner finds the characters a run of backslashes escapes.
+inline std::uint64_t secondBytes(std::uint64_t lead, std::uint64_t* carry)
+{
+    constexpr std::uint64_t Odd = 0xAAAAAAAAAAAAAAAAull;
+    const std::uint64_t starts = lead & ~*carry;
+    const std::uint64_t code = (((starts << 1) | Odd) - starts) ^ Odd;
+    const std::uint64_t second = code ^ (lead | *carry);
+    *carry = (code & lead) >> 63;
+    return second;
+}
+#endif
+
 bool cp932FoldsOneByOne(const uchar* p, qsizetype n, const char16_t* folds)
 {
-    qsizetype known = 0;
     qsizetype i = 0;
 #ifdef __SSE2__
     static const Cp932Check check(folds);
     if (check.usable) {
-        for (; i + 17 <= n; i += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            if (_mm_movemask_epi8(a) == 0) {
-                continue; // ASCII
+        const Cp932Check::Range leadRanges[] = {Cp932Check::range(0x81, 0x9F), Cp932Check::range(0xE0, 0xFC)};
+        std::uint64_t carry = 0;
+        for (; i + 65 <= n; i += 64) {
+            std::uint64_t lead = 0;
+            std::uint64_t look = 0;
+            for (int k = 0; k < 4; ++k) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+                if (_mm_movemask_epi8(a) == 0) {
+                    continue; // ASCII
+                }
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k + 1));
+                const __m128i isLead =
+                    _mm_or_si128(Cp932Check::within(a, leadRanges[0]), Cp932Check::within(a, leadRanges[1]));
+                lead |= std::uint64_t(unsigned(_mm_movemask_epi8(isLead))) << (16 * k);
+                look |= std::uint64_t(check.at(a, b)) << (16 * k);
             }
-            unsigned mask = check.at(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)));
-            while (mask) {
-                const qsizetype at = i + __builtin_ctz(mask);
-                mask &= mask - 1;
-                if (cp932StartsAt(p, at, &known) && !cp932FoldsAt(p, at, folds)) {
+            look &= ~secondBytes(lead, &carry);
+            while (look) {
+                const qsizetype at = i + __builtin_ctzll(look);
+                look &= look - 1;
+                if (!cp932FoldsAt(p, at, folds)) {
                     return false;
                 }
             }
         }
+        i += qsizetype(carry); // the second byte of a pair that began before
     }
 #endif
-    for (; i < n; ++i) {
-        if (p[i] >= 0x80 && cp932StartsAt(p, i, &known) && !cp932FoldsAt(p, i, folds)) {
+    // The rest code by code, from the start of one.
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype length = 0;
+        if (!cp932Fold(p + i, folds, &length)) {
             return false;
         }
+        i += length;
     }
     return true;
 }
