@@ -354,4 +354,25 @@ TEST(HistorySearchTest, EveryFormOfATextFindsWhatFoldingEverythingFinds)
     EXPECT_GT(cp932, 300);
 }
 
+// A character that does not fold one by one (‥ folds to "..") after pairs whose
+// second byte is a lead byte by value (ぁ), at every place of the blocks a CP932
+// text is looked at in: it is seen wherever it stands, and the entry is found.
+TEST(HistorySearchTest, ACharacterThatFoldsToMoreIsSeenWhereverItStandsInCp932)
+{
+    QStringList entries;
+    for (int pad = 0; pad < 140; ++pad) {
+        for (int pairs = 1; pairs <= 3; ++pairs) {
+            for (int after : {0, 70}) {
+                entries << QString(pad, QLatin1Char('x')) + QString(pairs, QChar(0x3041)) + QStringLiteral("‥")
+                               + QString(after, QLatin1Char('y'));
+            }
+        }
+    }
+    const CompactTexts held = compacttext::fromStrings(entries);
+    ASSERT_TRUE(held.front().isCp932());
+    const QList<int> expected = byFoldingEverything(entries, QStringLiteral(".."));
+    EXPECT_EQ(expected.size(), entries.size());
+    EXPECT_EQ(HistorySearch().find(held, QStringLiteral("..")), expected);
+}
+
 } // namespace
