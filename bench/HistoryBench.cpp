@@ -25,7 +25,7 @@ QString bigText(qsizetype size, QChar fill)
 
 // The watch recording a 10 MB text, with the history window attached as in a
 // run: on the UI thread, with the text as the reader thread hands it over.
-void BM_RecordTenMegabytes(benchmark::State& state)
+void record(benchmark::State& state, QChar first, QChar second)
 {
     FakeSession f;
     Session& s = f.session;
@@ -39,24 +39,47 @@ void BM_RecordTenMegabytes(benchmark::State& state)
     }
     ops.ToggleHistory();
     QCoreApplication::processEvents();
-    const CompactText texts[] = {bigText(10 << 20, QLatin1Char('a')), bigText(10 << 20, QLatin1Char('b'))};
+    const CompactText texts[] = {bigText(10 << 20, first), bigText(10 << 20, second)};
     int n = 0;
     for (auto _ : state) {
         watch.recordChange(texts[n++ % 2]);
         QCoreApplication::processEvents();
     }
 }
+
+void BM_RecordTenMegabytes(benchmark::State& state)
+{
+    record(state, QLatin1Char('a'), QLatin1Char('b'));
+}
 BENCHMARK(BM_RecordTenMegabytes)->Unit(benchmark::kMillisecond);
 
-// What the clipboard's reader thread does to a 10 MB text before the watch gets it.
-void BM_CompactTenMegabytesOnTheReader(benchmark::State& state)
+// The same of Japanese text, which is held as its CP932 bytes.
+void BM_RecordTenMegabytesJapanese(benchmark::State& state)
 {
-    const QString text = bigText(10 << 20, QLatin1Char('a'));
+    record(state, QChar(0x3042), QChar(0x65E5));
+}
+BENCHMARK(BM_RecordTenMegabytesJapanese)->Unit(benchmark::kMillisecond);
+
+// What the clipboard's reader thread does to a 10 MB text before the watch gets it.
+void compact(benchmark::State& state, QChar fill)
+{
+    const QString text = bigText(10 << 20, fill);
     for (auto _ : state) {
         benchmark::DoNotOptimize(CompactText(text));
     }
 }
+
+void BM_CompactTenMegabytesOnTheReader(benchmark::State& state)
+{
+    compact(state, QLatin1Char('a'));
+}
 BENCHMARK(BM_CompactTenMegabytesOnTheReader)->Unit(benchmark::kMillisecond);
+
+void BM_CompactTenMegabytesJapaneseOnTheReader(benchmark::State& state)
+{
+    compact(state, QChar(0x3042));
+}
+BENCHMARK(BM_CompactTenMegabytesJapaneseOnTheReader)->Unit(benchmark::kMillisecond);
 
 // Opening the history window on 99 entries of 1 MB each.
 void BM_OpenHistoryWith99Megabytes(benchmark::State& state)

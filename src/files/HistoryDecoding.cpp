@@ -1,7 +1,7 @@
 #include "files/HistoryDecoding.h"
 
 #include "core/HistoryList.h"
-#include "files/Cp932Table.h"
+#include "core/Cp932Table.h"
 
 #include <cstring>
 
@@ -49,8 +49,14 @@ CompactText decodeRecord(QByteArrayView bytes, textcodec::Encoding encoding, boo
         return CompactText::fromAscii(bytes);
     }
     QString text;
-    if (encoding == textcodec::Encoding::Cp932 && textcodec::decodeCp932ByTable(bytes, text)) {
-        return CompactText(text);
+    if (encoding == textcodec::Encoding::Cp932) {
+        // Most records are held as the file holds them, undecoded.
+        if (std::optional<CompactText> same = CompactText::fromCp932(bytes)) {
+            return std::move(*same);
+        }
+        if (cp932::Table::instance().decode(bytes, text)) {
+            return CompactText(text);
+        }
     }
     text.clear();
     textcodec::appendDecoded(text, bytes, encoding);

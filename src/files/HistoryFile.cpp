@@ -113,8 +113,27 @@ bool writeAs(QIODevice& device, const CompactTexts& items, textcodec::Encoding e
     // A Latin-1 text decoded a piece at a time, so that no whole UTF-16 copy is made;
     // ASCII is its own UTF-8.
     auto putText = [&](const CompactText& text) {
-        if (!text.isLatin1()) {
+        if (text.isUtf16()) {
             return put(text.utf16());
+        }
+        if (text.isCp932()) {
+            // Its bytes are what CP932 writes of it; for UTF-8 it is decoded a piece at a time.
+            if (cp932) {
+                return safefile::writeAll(device, text.cp932(), error);
+            }
+            constexpr qsizetype Piece = 1 << 20;
+            QByteArrayView rest = text.cp932();
+            QString piece;
+            while (!rest.isEmpty()) {
+                const qsizetype n = compacttext::cp932Cut(rest, Piece);
+                piece.clear();
+                compacttext::appendCp932(piece, rest.first(n));
+                if (!putPiece(piece)) {
+                    return false;
+                }
+                rest = rest.sliced(n);
+            }
+            return true;
         }
         if (text.isAscii() && !cp932) {
             return safefile::writeAll(device, text.latin1(), error);

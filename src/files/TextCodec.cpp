@@ -55,23 +55,7 @@ bool isTrail(uchar b)
     return b >= 0x40 && b <= 0xFC && b != 0x7F;
 }
 
-// The single bytes Windows reads that glibc rejects: 80 as U+0080, A0 and FD-FF
-// as the private code points U+F8F0-U+F8F3.
-char16_t windowsSingle(uchar b)
-{
-    switch (b) {
-    case 0x80:
-        return 0x0080;
-    case 0xA0:
-        return 0xF8F0;
-    case 0xFD:
-    case 0xFE:
-    case 0xFF:
-        return char16_t(0xF8F1 + (b - 0xFD));
-    default:
-        return 0;
-    }
-}
+using cp932::windowsSingle;
 
 void appendCp932(QString& out, QByteArrayView in)
 {

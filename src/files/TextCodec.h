@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Cp932Table.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -29,7 +31,7 @@ struct Detected
 /** Whether `b` starts a CP932 pair. */
 inline bool isLead(uchar b)
 {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    return cp932::isLead(b);
 }
 // The escapes of undecodable bytes: U+DC00 + byte.
 inline constexpr char16_t EscapeBase = 0xDC00;

@@ -1,5 +1,6 @@
 #include "history/HistoryModel.h"
 
+#include "core/Cp932Table.h"
 #include "core/HistoryList.h"
 
 #include <QHash>
@@ -178,6 +179,33 @@ struct Units
     QChar at(qsizetype i) const { return QChar(char16_t(p[i])); }
 };
 
+// A CP932 entry's units, decoded one by one as they are reached, in order (going
+// back starts again at the first), so that it is never decoded whole to be shown.
+struct Cp932Units
+{
+    const uchar* p;
+    qsizetype n;
+    mutable qsizetype unit = 0;
+    mutable qsizetype byte = 0; // where `unit` starts
+    qsizetype size() const { return n; }
+    QChar at(qsizetype i) const
+    {
+        if (i < unit) {
+            unit = 0;
+            byte = 0;
+        }
+        for (; unit < i; ++unit) {
+            byte += cp932::isLead(p[byte]) ? 2 : 1;
+        }
+        const uchar b = p[byte];
+        if (b < 0x80) {
+            return QChar(char16_t(b));
+        }
+        const cp932::Table& table = cp932::Table::instance();
+        return QChar(cp932::isLead(b) ? table.pair(b, p[byte + 1]) : table.single(b));
+    }
+};
+
 bool isBreak(QChar c)
 {
     return c == QLatin1Char('\r') || c == QLatin1Char('\n');
@@ -243,6 +271,9 @@ QString HistoryModel::displayLine(const CompactText& entry)
 {
     if (entry.isLatin1()) {
         return lineOf(Units<uchar>{reinterpret_cast<const uchar*>(entry.latin1().data()), entry.size()});
+    }
+    if (entry.isCp932()) {
+        return lineOf(Cp932Units{reinterpret_cast<const uchar*>(entry.cp932().data()), entry.size()});
     }
     return lineOf(Units<char16_t>{entry.utf16().utf16(), entry.size()});
 }

@@ -26,7 +26,13 @@ HistoryOps::HistoryOps(HistoryList& history, NowAgo& nowAgo, HistoryState& state
 QString HistoryOps::statusText(const HistoryList& list)
 {
     const int i = list.selected();
-    const qsizetype length = i >= 0 ? text::charCount(list.at(i)) : 0;
+    qsizetype length = 0;
+    if (i >= 0) {
+        // A text held in bytes holds no surrogate pair: its units are its characters,
+        // counted without decoding it.
+        const CompactText& t = list.text(i);
+        length = t.isUtf16() ? text::charCount(t.toString()) : t.size();
+    }
     return QString::number(length) + QStringLiteral("文字：") + QString::number(i) + QStringLiteral("番目選択");
 }
 

@@ -1,5 +1,7 @@
 #include "history/HistorySearch.h"
 
+#include "core/Cp932Table.h"
+
 #include <QHash>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -169,18 +171,279 @@ bool foldsOneByOne(const Unit* p, qsizetype n, const char16_t* table)
     return true;
 }
 
-// The same of a UTF-16 text, looked at once in the text's life: the check reads
-// every unit, as much as a search itself, and the text never changes.
-bool wideFoldsOneByOne(const CompactText& text, const char16_t* table)
+// quickFold of every CP932 code: of a byte below 0x100 at the byte, of a pair at
+// 0x100 + (lead - 0x80) * 256 + trail. A text held in CP932 is compared through it
+// as it is held, byte for byte, never decoded.
+struct Cp932FoldTable
+{
+    char16_t unit[0x100 + 0x80 * 0x100] = {};
+    explicit Cp932FoldTable(const char16_t* table)
+    {
+        const cp932::Table& codes = cp932::Table::instance();
+        for (int b = 0; b < 0x100; ++b) {
+            const auto lead = uchar(b);
+            if (b < 0x80) {
+                unit[b] = table[b];
+            } else if (!cp932::isLead(lead)) {
+                unit[b] = table[codes.single(lead)];
+            } else {
+                for (int t = 0; t < 0x100; ++t) {
+                    unit[0x100 + (b - 0x80) * 0x100 + t] = table[codes.pair(lead, uchar(t))];
+                }
+            }
+        }
+    }
+};
+
+const char16_t* cp932FoldTable()
+{
+    static const Cp932FoldTable table(foldTable());
+    return table.unit;
+}
+
+// The fold of the code at `p` (a CP932 text's own bytes), and its length.
+inline char16_t cp932Fold(const uchar* p, const char16_t* folds, qsizetype* length)
+{
+    const uchar b = *p;
+    if (!cp932::isLead(b)) {
+        *length = 1;
+        return folds[b];
+    }
+    *length = 2;
+    return folds[0x100 + (b - 0x80) * 0x100 + p[1]];
+}
+
+// Whether byte `at` of a CP932 text starts a code, told from the bytes before it
+// down to `known`, a start already found (and moved up to `at` or the byte before).
+// A byte that is no lead byte ends a code; the lead bytes after it pair up. Each
+// byte is looked at once over a search, as `known` only moves on.
+inline bool cp932StartsAt(const uchar* hay, qsizetype at, qsizetype* known)
+{
+    qsizetype from = at;
+    while (from > *known && cp932::isLead(hay[from - 1])) {
+        --from;
+    }
+    const bool starts = (at - from) % 2 == 0;
+    *known = starts ? at : at - 1;
+    return starts;
+}
+
+// Whether the code that starts at `at` folds one by one.
+inline bool cp932FoldsAt(const uchar* p, qsizetype at, const char16_t* folds)
+{
+    qsizetype length = 0;
+    return p[at] < 0x80 || cp932Fold(p + at, folds, &length) != 0;
+}
+
+#ifdef __SSE2__
+// The bytes that may start a code that does not fold one by one, found sixteen at a
+// time: single bytes and lead bytes that have such a code (only codes a CP932 text
+// can hold count: the second codes of a character never stand in one). Where most
+// codes of a lead byte fold one by one and those that do not lie in one range of
+// second bytes (katakana and Greek share a lead byte), the second byte is looked
+// at too. Only the places found are looked at code by code.
+struct Cp932Check
+{
+    struct Range
+    {
+        __m128i from, span; // bytes from `from` to `from + span`
+    };
+    struct Lead
+    {
+        __m128i lead;
+        Range trails;
+    };
+    static constexpr int MaxRanges = 16;
+    static constexpr int MaxLeads = 4;
+    Range ranges[MaxRanges];
+    int nRanges = 0;
+    Lead leads[MaxLeads];
+    int nLeads = 0;
+    bool usable = true;
+
+    explicit Cp932Check(const char16_t* folds)
+    {
+        const cp932::Table& codes = cp932::Table::instance();
+        auto held = [&](char16_t u, std::uint16_t code) { return u != 0 && codes.code(u) == code; };
+        bool always[0x100] = {};
+        for (int b = 0x80; b < 0x100; ++b) {
+            const auto v = uchar(b);
+            if (!cp932::isLead(v)) {
+                always[b] = held(codes.single(v), v) && folds[b] == 0;
+                continue;
+            }
+            int lo = 0x100;
+            int hi = -1;
+            for (int t = 0; t < 0x100; ++t) {
+                if (held(codes.pair(v, uchar(t)), std::uint16_t(b << 8 | t))
+                    && folds[0x100 + (b - 0x80) * 0x100 + t] == 0) {
+                    lo = std::min(lo, t);
+                    hi = std::max(hi, t);
+                }
+            }
+            if (hi < 0) {
+                continue;
+            }
+            int goodOutside = 0;
+            for (int t = 0; t < 0x100; ++t) {
+                goodOutside += (t < lo || t > hi) && held(codes.pair(v, uchar(t)), std::uint16_t(b << 8 | t)) ? 1 : 0;
+            }
+            if (goodOutside >= 32 && nLeads < MaxLeads) {
+                leads[nLeads++] = {_mm_set1_epi8(char(b)), range(lo, hi)};
+            } else {
+                always[b] = true;
+            }
+        }
+        for (int b = 0x80; b < 0x100;) {
+            if (!always[b]) {
+                ++b;
+                continue;
+            }
+            int e = b;
+            while (e + 1 < 0x100 && always[e + 1]) {
+                ++e;
+            }
+            if (nRanges == MaxRanges) {
+                usable = false;
+                return;
+            }
+            ranges[nRanges++] = range(b, e);
+            b = e + 1;
+        }
+    }
+    static Range range(int from, int to)
+    {
+        return {_mm_set1_epi8(char(from)), _mm_set1_epi8(char(to - from))};
+    }
+    static __m128i within(__m128i v, const Range& r)
+    {
+        return _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, r.from), r.span), _mm_setzero_si128());
+    }
+    // The places in the sixteen bytes at `a` (`b`: the sixteen after the first) to look at.
+    unsigned at(__m128i a, __m128i b) const
+    {
+        __m128i any = _mm_setzero_si128();
+        for (int k = 0; k < nRanges; ++k) {
+            any = _mm_or_si128(any, within(a, ranges[k]));
+        }
+        for (int k = 0; k < nLeads; ++k) {
+            any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(a, leads[k].lead), within(b, leads[k].trails)));
+        }
+        return unsigned(_mm_movemask_epi8(any));
+    }
+};
+#endif
+
+#ifdef __SSE2__
+// Which of 64 bytes are the second of a pair, from which are lead bytes by value
+// (`lead`) and whether the first is a second byte (`*carry`, passed on to the next
+// 64): a lead byte that starts a code makes the next byte its second, so in a run
+// of lead bytes every other one is. The run's parity comes from one subtraction,
+// as a JSON scanner finds the characters a run of backslashes escapes.
+inline std::uint64_t secondBytes(std::uint64_t lead, std::uint64_t* carry)
+{
+    constexpr std::uint64_t Odd = 0xAAAAAAAAAAAAAAAAull;
+    const std::uint64_t starts = lead & ~*carry;
+    const std::uint64_t code = (((starts << 1) | Odd) - starts) ^ Odd;
+    const std::uint64_t second = code ^ (lead | *carry);
+    *carry = (code & lead) >> 63;
+    return second;
+}
+#endif
+
+bool cp932FoldsOneByOne(const uchar* p, qsizetype n, const char16_t* folds)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    static const Cp932Check check(folds);
+    if (check.usable) {
+        const Cp932Check::Range leadRanges[] = {Cp932Check::range(0x81, 0x9F), Cp932Check::range(0xE0, 0xFC)};
+        std::uint64_t carry = 0;
+        for (; i + 65 <= n; i += 64) {
+            std::uint64_t lead = 0;
+            std::uint64_t look = 0;
+            for (int k = 0; k < 4; ++k) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+                if (_mm_movemask_epi8(a) == 0) {
+                    continue; // ASCII
+                }
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k + 1));
+                const __m128i isLead =
+                    _mm_or_si128(Cp932Check::within(a, leadRanges[0]), Cp932Check::within(a, leadRanges[1]));
+                lead |= std::uint64_t(unsigned(_mm_movemask_epi8(isLead))) << (16 * k);
+                look |= std::uint64_t(check.at(a, b)) << (16 * k);
+            }
+            look &= ~secondBytes(lead, &carry);
+            while (look) {
+                const qsizetype at = i + __builtin_ctzll(look);
+                look &= look - 1;
+                if (!cp932FoldsAt(p, at, folds)) {
+                    return false;
+                }
+            }
+        }
+        i += qsizetype(carry); // the second byte of a pair that began before
+    }
+#endif
+    // The rest code by code, from the start of one.
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype length = 0;
+        if (!cp932Fold(p + i, folds, &length)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Whether the text folds one by one, looked at once in the text's life (as a UTF-16
+// text is): the check reads every byte, as much as a search itself.
+bool foldsOneByOneNoted(const CompactText& text, const char16_t* table)
 {
     enum : char { Unknown, OneByOne, NotOneByOne };
     const char note = text.searchNote();
     if (note != Unknown) {
         return note == OneByOne;
     }
-    const bool oneByOne = foldsOneByOne(text.utf16().utf16(), text.size(), table);
+    const bool oneByOne =
+        text.isCp932()
+            ? cp932FoldsOneByOne(reinterpret_cast<const uchar*>(text.cp932().data()), text.cp932().size(),
+                                 cp932FoldTable())
+            : foldsOneByOne(text.utf16().utf16(), text.size(), table);
     text.setSearchNote(oneByOne ? OneByOne : NotOneByOne);
     return oneByOne;
+}
+
+// Whether the folded text of CP932 bytes holds the needle at byte `at`, the start of a code.
+bool cp932FoldedAt(const uchar* hay, qsizetype n, qsizetype at, QStringView needle, const char16_t* folds)
+{
+    const char16_t* const want = needle.utf16();
+    for (qsizetype k = 0, m = needle.size(); k < m; ++k) {
+        qsizetype length = 0;
+        if (at >= n || (cp932::isLead(hay[at]) && at + 1 >= n) || cp932Fold(hay + at, folds, &length) != want[k]) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+// `holdsOneByOne` over CP932 bytes, code by code.
+bool holdsCp932ByCode(const uchar* hay, qsizetype n, QStringView needle, const char16_t* folds)
+{
+    const char16_t first = needle.front().unicode();
+    for (qsizetype i = 0; i < n;) {
+        qsizetype length = 0;
+        if (cp932Fold(hay + i, folds, &length) == first && cp932FoldedAt(hay, n, i, needle, folds)) {
+            return true;
+        }
+        i += length;
+    }
+    return false;
 }
 
 // `holds` over the folded text of a text that folds one by one, without making it.
@@ -308,6 +571,90 @@ bool holdsUtf16(const char16_t* hay, qsizetype n, QStringView needle, const char
         }
     }
     return holdsOneByOne(hay + i, n - i, needle, table);
+}
+
+// The CP932 codes of the units that fold to one unit, each as its first byte and,
+// for a pair, its second; `n` is -1 when there are more than `Sources` takes.
+struct Cp932Sources
+{
+    static constexpr int Max = Sources::Max;
+    __m128i first[Max];
+    __m128i second[Max];
+    bool pair[Max] = {};
+    int n = 0;
+    Cp932Sources(char16_t folded, const char16_t* table)
+    {
+        if (folded == 0) {
+            n = -1;
+            return;
+        }
+        const cp932::Table& codes = cp932::Table::instance();
+        int units = 0;
+        for (int c = 0; c < 0x10000; ++c) {
+            if (table[c] != folded) {
+                continue;
+            }
+            if (++units > Max) {
+                n = -1;
+                return;
+            }
+            // A unit with no code of its own is in no CP932 text.
+            const std::uint16_t code = c < 0x80 ? std::uint16_t(c) : codes.code(char16_t(c));
+            if (code == 0) {
+                continue;
+            }
+            pair[n] = code > 0xFF;
+            first[n] = _mm_set1_epi8(char(pair[n] ? code >> 8 : code));
+            second[n] = _mm_set1_epi8(char(code & 0xFF));
+            ++n;
+        }
+    }
+    // Where the codes start in the sixteen bytes at `a` (and the sixteen after the first).
+    unsigned at(__m128i a, __m128i b) const
+    {
+        __m128i any = _mm_setzero_si128();
+        for (int k = 0; k < n; ++k) {
+            __m128i hit = _mm_cmpeq_epi8(a, first[k]);
+            if (pair[k]) {
+                hit = _mm_and_si128(hit, _mm_cmpeq_epi8(b, second[k]));
+            }
+            any = _mm_or_si128(any, hit);
+        }
+        return unsigned(_mm_movemask_epi8(any));
+    }
+};
+
+// `holdsOneByOne` over CP932 bytes, sixteen at a time: the places where a code of a
+// unit that folds to the needle's first one stands are found by comparing sixteen
+// bytes at once, and only those that start a code are compared in full.
+bool holdsCp932(const uchar* hay, qsizetype n, QStringView needle, const char16_t* folds, const Cp932Sources& first)
+{
+    if (first.n < 0) {
+        return holdsCp932ByCode(hay, n, needle, folds);
+    }
+    if (first.n == 0) {
+        return false; // no code folds to the needle's first unit
+    }
+    qsizetype known = 0;
+    qsizetype i = 0;
+    for (; i + 17 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + 1));
+        unsigned mask = first.at(a, b);
+        while (mask) {
+            const qsizetype at = i + __builtin_ctz(mask);
+            mask &= mask - 1;
+            if (cp932StartsAt(hay, at, &known) && cp932FoldedAt(hay, n, at, needle, folds)) {
+                return true;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if (cp932StartsAt(hay, i, &known) && cp932FoldedAt(hay, n, i, needle, folds)) {
+            return true;
+        }
+    }
+    return false;
 }
 #endif
 
@@ -478,7 +825,9 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
 #ifdef __SSE2__
     const Sources first(needle.isEmpty() ? 0 : needle.front().unicode(), table);
     const Sources last(needle.isEmpty() ? 0 : needle.back().unicode(), table);
+    const Cp932Sources cp932First(needle.isEmpty() ? 0 : needle.front().unicode(), table);
 #endif
+    const char16_t* const cp932Folds = cp932FoldTable();
     Entry* const cache = m_cache.data(); // detached here, not by the threads
     QList<char> hit(candidates.size(), 0);
     char* const hits = hit.data();
@@ -486,7 +835,7 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
         Entry& e = cache[candidates.at(k)];
         const CompactText& t = e.original;
         if (e.form == Entry::Unknown) {
-            const bool oneByOne = t.isAscii() || (!t.isLatin1() && wideFoldsOneByOne(t, table));
+            const bool oneByOne = t.isAscii() || (!t.isLatin1() && foldsOneByOneNoted(t, table));
             e.form = oneByOne ? Entry::OneByOne : Entry::Folded;
             if (!oneByOne) {
                 e.folded = search::fold(t.toString());
@@ -502,6 +851,13 @@ QList<int> HistorySearch::find(const CompactTexts& entries, const QString& query
             found = holdsAscii(reinterpret_cast<const uchar*>(t.latin1().data()), t.size(), needle, table);
 #else
             found = holdsOneByOne(reinterpret_cast<const uchar*>(t.latin1().data()), t.size(), needle, table);
+#endif
+        } else if (t.isCp932()) {
+            const auto* hay = reinterpret_cast<const uchar*>(t.cp932().data());
+#ifdef __SSE2__
+            found = holdsCp932(hay, t.cp932().size(), needle, cp932Folds, cp932First);
+#else
+            found = holdsCp932ByCode(hay, t.cp932().size(), needle, cp932Folds);
 #endif
         } else {
 #ifdef __SSE2__
@@ -549,7 +905,7 @@ QFuture<void> HistorySearch::prepare(const CompactTexts& entries)
         const char16_t* const table = foldTable();
         for (const CompactText& t : entries) {
             if (!t.isLatin1()) {
-                wideFoldsOneByOne(t, table);
+                foldsOneByOneNoted(t, table);
             }
         }
     });

@@ -299,11 +299,18 @@ QStringList textsOfEveryForm()
 {
     const QString bigAscii = QString((1 << 20) + 5, QLatin1Char('a')) + QStringLiteral("end");
     QString bigLatin1 = QString((1 << 20) - 1, QLatin1Char('b')) + QStringLiteral("§°±×÷") + QStringLiteral("end");
+    // CP932 bytes longer than the piece, with a pair across each place a piece ends.
+    QString bigJapanese = QStringLiteral("x");
+    for (int i = 0; i < (1 << 20); ++i) {
+        bigJapanese += i % 7 == 0 ? QStringLiteral("ｶ") : QStringLiteral("日");
+    }
     return {QStringLiteral("plain ASCII"),
             QStringLiteral("§°±×÷ in CP932"),
             bigAscii,
             bigLatin1,
+            bigJapanese,
             QStringLiteral("日本語のテキスト"),
+            QStringLiteral("ｶﾀｶﾅ ∵ °"),
             QString(),
             QStringLiteral("x\r\n\r\ny")};
 }
@@ -327,6 +334,39 @@ TEST(HistoryFile, EachFormOfTextReadsBackAsItWasWritten)
             EXPECT_EQ(list.at(i), items.at(i)) << i;
             EXPECT_EQ(list.text(i).isLatin1(), CompactText(items.at(i)).isLatin1()) << i;
             EXPECT_EQ(list.text(i).isAscii(), CompactText(items.at(i)).isAscii()) << i;
+            EXPECT_EQ(list.text(i).isCp932(), CompactText(items.at(i)).isCp932()) << i;
+        }
+        // What was read is written back byte for byte.
+        QBuffer again;
+        again.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(historyfile::write(again, list.items()));
+        EXPECT_TRUE(again.data() == out.data());
+    }
+}
+
+// A CP932 file of every kind of record: those the file holds as the text's own
+// bytes are kept as they are, the rest decoded (a character's second code, an
+// undefined pair, a lone CR); either way the file written from what was read is
+// the file written from the decoded texts.
+TEST(HistoryFile, ACp932FileIsWrittenBackAsItsDecodedTextsWouldBe)
+{
+    const QByteArray canonical = fixtures::cp932(Head) + "\r\n" + "\x93\xfa\x96\x7b \xb6\xc0\r\n" + Sep.toLatin1()
+                               + "\r\n" + "\x81\xe6 ascii\r\n" + Sep.toLatin1() + "\r\n";
+    const QByteArray others = "\x87\x9a NEC\r\n" + Sep.toLatin1() + "\r\n" + "\xfa\x5b IBM\r\n" + Sep.toLatin1()
+                            + "\r\n" + "\x93\xfa\x85\x40\r\n" + Sep.toLatin1() + "\r\n" + "\x93\xfa\rx\r\n"
+                            + Sep.toLatin1() + "\r\n";
+    for (const QByteArray& file : {canonical, canonical + others}) {
+        fixtures::Input in(file);
+        HistoryList list;
+        historyfile::read(in, list, 99);
+        ASSERT_EQ(list.count(), file == canonical ? 2 : 6);
+        EXPECT_TRUE(list.text(list.count() - 1).isCp932());
+        QBuffer fromRead;
+        fromRead.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(historyfile::write(fromRead, list.items()));
+        EXPECT_TRUE(fromRead.data() == written(compacttext::toStrings(list.items())));
+        if (file == canonical) {
+            EXPECT_TRUE(fromRead.data() == file);
         }
     }
 }

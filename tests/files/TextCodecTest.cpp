@@ -1,5 +1,7 @@
 #include "files/TextCodec.h"
 
+#include "core/Cp932Table.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -336,4 +338,49 @@ TEST(TextCodec, DecodesPastEveryPieceBoundary)
         EXPECT_EQ(text.size(), 1 + (big.size() - 1) / unit.size());
         EXPECT_EQ(text.count(QStringLiteral("あ")), (big.size() - 1) / unit.size());
     }
+}
+
+// The table a history text's CP932 form is held and read by is the codec's own:
+// every byte and pair reads as the codec reads it, and a character has a code
+// exactly when the codec writes it as that code and reads that code back as it.
+TEST(TextCodec, TheCp932TableReadsAndWritesAsTheCodec)
+{
+    const cp932::Table& table = cp932::Table::instance();
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const auto lead = uchar(b);
+        if (!cp932::isLead(lead)) {
+            const QString text = textcodec::decodeAs(QByteArray(1, char(b)), textcodec::Encoding::Cp932);
+            const char16_t u = text.size() == 1 && !isEscape(text.at(0)) ? text.at(0).unicode() : char16_t(0);
+            EXPECT_EQ(table.single(lead), u) << b;
+            continue;
+        }
+        for (int t = 0; t <= 0xFF; ++t) {
+            const QByteArray bytes = QByteArray(1, char(b)) + char(t);
+            const QString text = textcodec::decodeAs(bytes, textcodec::Encoding::Cp932);
+            const char16_t u = text.size() == 1 && !isEscape(text.at(0)) ? text.at(0).unicode() : char16_t(0);
+            EXPECT_EQ(table.pair(lead, uchar(t)), u) << show(bytes);
+        }
+    }
+    int codes = 0;
+    for (int u = 0x80; u <= 0xFFFF; ++u) {
+        const QString text{QChar(char16_t(u))};
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            // A byte escape reads back from CP932 as itself, but as no character of it.
+            EXPECT_EQ(table.code(char16_t(u)), 0) << u;
+            continue;
+        }
+        const std::optional<QByteArray> written = textcodec::tryCp932(text);
+        const bool readsBack =
+            written && textcodec::decodeAs(*written, textcodec::Encoding::Cp932) == text;
+        const std::uint16_t code = table.code(char16_t(u));
+        ASSERT_EQ(code != 0, readsBack) << u;
+        if (code) {
+            ++codes;
+            const QByteArray bytes =
+                code > 0xFF ? QByteArray(1, char(code >> 8)) + char(code & 0xFF) : QByteArray(1, char(code));
+            EXPECT_EQ(show(bytes), show(*written)) << u;
+        }
+    }
+    // Every defined code but the second codes of the characters that have two.
+    EXPECT_EQ(codes, 63 + 5 + 6879 + 83 + 374 + 388 + 1880 - (374 + 24));
 }

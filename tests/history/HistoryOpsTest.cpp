@@ -266,10 +266,15 @@ TEST_F(HistoryOpsTest, ToggleSelectsEntry0SetsTheStatusAndFlips)
 
 TEST_F(HistoryOpsTest, StatusTextCountsCharactersAndShowsNoSelection)
 {
-    prepare(list({"", "a😀\r\nb"}), -1);
+    prepare(list({"", "a😀\r\nb", "日本\r\nｶ", "café"}), -1);
     EXPECT_EQ(HistoryOps::statusText(session.history), QStringLiteral("0文字：-1番目選択"));
     session.history.setSelected(1);
     EXPECT_EQ(HistoryOps::statusText(session.history), QStringLiteral("5文字：1番目選択"));
+    // Texts held as CP932 and as Latin-1 bytes.
+    session.history.setSelected(2);
+    EXPECT_EQ(HistoryOps::statusText(session.history), QStringLiteral("5文字：2番目選択"));
+    session.history.setSelected(3);
+    EXPECT_EQ(HistoryOps::statusText(session.history), QStringLiteral("4文字：3番目選択"));
     session.history.setSelected(0);
     EXPECT_EQ(HistoryOps::statusText(session.history), QStringLiteral("0文字：0番目選択"));
 }

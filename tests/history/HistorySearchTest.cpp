@@ -310,4 +310,69 @@ TEST(HistorySearchTest, RandomTextsFindWhatFoldingEverythingFinds)
     }
 }
 
+// Random texts of the characters CP932 holds, held as CP932 bytes, beside the same
+// texts held as UTF-16 (a character CP932 lacks after them) and as Latin-1 where
+// they can be: every form finds what folding everything finds. The characters
+// include codes whose second byte is a lead byte (ぁ, ミ, 院), which a search of
+// the bytes must not take for the start of a code.
+TEST(HistorySearchTest, EveryFormOfATextFindsWhatFoldingEverythingFinds)
+{
+    const QString alphabet = QStringLiteral("aAzZ09 .\r\nぁあがミカガ院日本ｶﾊﾞﾟｧーＡａ①∵°±～");
+    quint32 seed = 20261222;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(n));
+    };
+    auto randomText = [&](int maxLength) {
+        QString t;
+        for (int k = next(maxLength + 1); k > 0; --k) {
+            t += alphabet.at(next(int(alphabet.size())));
+        }
+        return t;
+    };
+    int cp932 = 0;
+    for (int round = 0; round < 300; ++round) {
+        QStringList entries;
+        for (int i = next(4) + 1; i > 0; --i) {
+            const QString t = randomText(60);
+            entries << t << t + QStringLiteral("\n\u0100");
+        }
+        const CompactTexts held = compacttext::fromStrings(entries);
+        for (const CompactText& t : held) {
+            cp932 += t.isCp932() ? 1 : 0;
+        }
+        const QString& some = entries.at(next(int(entries.size())));
+        const int from = next(int(some.size()) + 1);
+        const QString query = next(3) ? some.mid(from, next(5) + 1) : randomText(3);
+        HistorySearch s;
+        for (int typed = 1; typed <= query.size(); ++typed) {
+            const QString q = query.first(typed);
+            ASSERT_EQ(s.find(held, q), byFoldingEverything(entries, q))
+                << "round " << round << " query " << q.toStdString();
+        }
+    }
+    EXPECT_GT(cp932, 300);
+}
+
+// A character that does not fold one by one (‥ folds to "..") after pairs whose
+// second byte is a lead byte by value (ぁ), at every place of the blocks a CP932
+// text is looked at in: it is seen wherever it stands, and the entry is found.
+TEST(HistorySearchTest, ACharacterThatFoldsToMoreIsSeenWhereverItStandsInCp932)
+{
+    QStringList entries;
+    for (int pad = 0; pad < 140; ++pad) {
+        for (int pairs = 1; pairs <= 3; ++pairs) {
+            for (int after : {0, 70}) {
+                entries << QString(pad, QLatin1Char('x')) + QString(pairs, QChar(0x3041)) + QStringLiteral("‥")
+                               + QString(after, QLatin1Char('y'));
+            }
+        }
+    }
+    const CompactTexts held = compacttext::fromStrings(entries);
+    ASSERT_TRUE(held.front().isCp932());
+    const QList<int> expected = byFoldingEverything(entries, QStringLiteral(".."));
+    EXPECT_EQ(expected.size(), entries.size());
+    EXPECT_EQ(HistorySearch().find(held, QStringLiteral("..")), expected);
+}
+
 } // namespace
