@@ -1,5 +1,7 @@
 #include "core/Text.h"
 
+#include "core/Cp932Table.h"
+
 namespace text {
 
 qsizetype charCount(const QString& s)
@@ -42,6 +44,19 @@ QString leftChars(const CompactText& s, qsizetype n)
     if (s.isLatin1()) {
         // One unit a character.
         return QString::fromLatin1(s.latin1().first(qMin(n, s.size())));
+    }
+    if (s.isCp932()) {
+        // One character a code, of one or two bytes.
+        const QByteArrayView bytes = s.cp932();
+        qsizetype end = 0;
+        for (qsizetype codes = 0; codes < n && end < bytes.size(); ++codes) {
+            end += cp932::isLead(uchar(bytes[end])) ? 2 : 1;
+        }
+        QString out;
+        if (cp932::Table::instance().decode(bytes.first(qMin(end, bytes.size())), out)) {
+            return out;
+        }
+        return leftChars(s.toString(), n);
     }
     // n characters take at most 2n units.
     const QStringView units = s.utf16();
