@@ -126,7 +126,7 @@ void ClipboardWatch::endPass()
         // A failed read is no change: the snapshot stays for the next pass,
         // which comes by itself a few times.
         if (!read.ok) {
-            if (self->m_retries < MaxRetries) {
+            if (self->m_retries < MaxRetries && self->m_clipboard.retriesFailedReads()) {
                 self->m_retry.start(self->m_retryAfterMs << self->m_retries);
                 ++self->m_retries;
             }

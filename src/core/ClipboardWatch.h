@@ -27,9 +27,10 @@ public:
     // passed through are given back to the system.
     static constexpr qsizetype LargeText = 1 << 20;
     static constexpr int GiveBackAfterMs = 1000;
-    // A read that failed (an owner slow to serve a large text, a transfer cut
-    // off) is tried again this long after, doubling, this many times: where the
-    // desktop announces new owners nothing else would read that copy again.
+    // Where the clipboard allows it, a read that failed (an owner slow to serve
+    // a large text, a transfer cut off) is tried again this long after, doubling,
+    // this many times: where the desktop announces new owners nothing else would
+    // read that copy again.
     static constexpr int RetryAfterMs = 500;
     static constexpr int MaxRetries = 3;
 

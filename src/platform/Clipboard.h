@@ -81,6 +81,11 @@ public:
     /** Whether the desktop tells of every new owner (XFixes on X11, data-control
      *  on Wayland); without that the watch must look now and then itself. */
     virtual bool notifiesChanges() const { return false; }
+    /** Whether a read that failed may be tried again: only where a transfer cut
+     *  off is told from a whole one (on X11 an INCR transfer ends with an empty
+     *  chunk). At the end of a Wayland pipe both look alike, so another try at a
+     *  source that stalled would take what it sent before it was ended. */
+    virtual bool retriesFailedReads() const { return false; }
     /** Removes every format. */
     virtual void clear() = 0;
     /** Clears and sets the text as one change of owner. */

@@ -43,6 +43,7 @@ public:
     void clear() override;
     void clearAndSetText(const QString& text) override;
     bool notifiesChanges() const override;
+    bool retriesFailedReads() const override { return m_x11 != nullptr; }
 
     // What a read from another owner found, for the policy to judge.
     struct Foreign

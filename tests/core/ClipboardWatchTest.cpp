@@ -166,6 +166,20 @@ TEST_F(WatchTest, AnOwnerThatNeverServesIsTriedAFewTimesAndTheNextCopyHasItsOwnT
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("B"), QStringLiteral("start")}));
 }
 
+// A Wayland pipe's end looks the same whether the source finished or was ended
+// part-way: a second try at a source that stalled could take a cut text.
+TEST_F(WatchTest, NoSecondTryWhereACutTransferLooksWhole)
+{
+    watch.setRetryAfterMs(5);
+    clip.retries = false;
+    clip.failNextReads = 1;
+    const int before = clip.reads;
+    clip.copyFromOutside(QStringLiteral("途中まで"));
+    QTest::qWait(100);
+    EXPECT_EQ(clip.reads - before, 1);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("start")});
+}
+
 TEST_F(WatchTest, CheckedTipOptionLeavesTheTipAlone)
 {
     s.settings.icon_MESS_CHK = 1;

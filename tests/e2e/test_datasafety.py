@@ -234,6 +234,17 @@ class Strangers(DesktopTest):
         self.assertIn("image/png", self.d.targets())
         self.assertTrue(self.n.alive())
 
+    def test_a_copy_whose_first_read_goes_unanswered_is_still_recorded(self):
+        # An owner too busy to serve its text within the read's second: the change
+        # notice has come and gone, and no other would come for this copy.
+        self.d.copy("前の文字")
+        self.n.wait_title("前の文字")
+        self.d.offer("--text", "遅れて届く文字", "--ignore-first", "1")
+        self.n.wait_title("遅れて届く文字", timeout=10)
+        self.assertEqual(self.n.terminate(), 0)
+        records = datafiles.history_records(self.n.path(datafiles.HISTORY))
+        self.assertEqual([r for r in records if r][-2:], ["前の文字", "遅れて届く文字"])
+
     def test_the_ago_text_is_on_the_clipboard_at_once_over_owners_that_never_serve_some_formats(self):
         self.d.copy("前の文字")
         self.n.wait_title("前の文字")

@@ -51,6 +51,9 @@ public:
 
     Read readText(Secrets secrets = Secrets::Withhold) override;
     bool notifiesChanges() const override { return notices; }
+    // Whether a failed read may be tried again (a cut-off transfer is told apart).
+    bool retries = true;
+    bool retriesFailedReads() const override { return retries; }
     void setText(const QString& t) override;
     void clear() override;
     void clearAndSetText(const QString& t) override;

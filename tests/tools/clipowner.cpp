@@ -3,11 +3,13 @@
 // time how long the program under test takes to show a new text in its title.
 //
 //   clipowner serve [--text T | --text-file FILE] [--secret] [--png FILE] [--silent]
-//       [--unserved N] [--reply-type ATOM]
+//       [--unserved N] [--reply-type ATOM] [--ignore-first N]
 //       owns CLIPBOARD until killed or replaced; prints "ready" once it owns it.
 //       --text-file offers the UTF-8 text of FILE (a text too long for a command line).
 //       --unserved lists N more formats that it never answers; --reply-type
 //       answers every data request with a 32-bit value of that type instead.
+//       --ignore-first leaves its first N requests for data unanswered, as an
+//       owner too busy to serve a large text in time does.
 //   clipowner latency (--window WID | --file PATH) --count N [--interval-ms M]
 //       [--size BYTES] [--fill x|mixed] [--spacing-ms S] [--gap-ms MIN-MAX --seed K]
 //       [--tag PREFIX]
@@ -72,7 +74,9 @@ struct Offer
     bool silent = false;
     std::vector<xcb_atom_t> unserved;
     xcb_atom_t replyType = XCB_NONE;
+    int ignoreFirst = 0;
 };
+int dataRequests = 0;
 
 struct Incr
 {
@@ -120,6 +124,9 @@ void answer(const Offer& offer, const xcb_selection_request_event_t* req)
     auto it = offer.data.find(req->target);
     if (it == offer.data.end()) {
         notify(req, XCB_NONE);
+        return;
+    }
+    if (++dataRequests <= offer.ignoreFirst) {
         return;
     }
     if (offer.replyType != XCB_NONE) {
@@ -453,6 +460,8 @@ int main(int argc, char** argv)
             for (int k = 0; k < n; ++k) {
                 offer.unserved.push_back(atom("application/x-unserved-" + std::to_string(k)));
             }
+        } else if (a == "--ignore-first") {
+            offer.ignoreFirst = std::atoi(next());
         } else if (a == "--reply-type") {
             offer.replyType = atom(next());
         } else if (a == "--window") {
