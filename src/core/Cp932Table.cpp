@@ -22,12 +22,6 @@ char16_t windowsSingle(unsigned char b)
 
 namespace {
 
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-const char Utf16[] = "UTF-16LE";
-#else
-const char Utf16[] = "UTF-16BE";
-#endif
-
 // One character through the converter, as the codec's converter reads and writes it;
 // a fresh state each time (CP932 keeps none between characters).
 class Converter

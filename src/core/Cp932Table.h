@@ -12,6 +12,13 @@
 // may be held as its CP932 bytes.
 namespace cp932 {
 
+/** iconv's name of UTF-16 in this machine's byte order, as QString holds it. */
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+inline constexpr char Utf16[] = "UTF-16LE";
+#else
+inline constexpr char Utf16[] = "UTF-16BE";
+#endif
+
 /** Whether `b` starts a pair. */
 inline bool isLead(unsigned char b)
 {

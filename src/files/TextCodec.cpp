@@ -21,11 +21,7 @@ const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 constexpr qsizetype Piece = 1 << 20;
 constexpr char16_t Escape = EscapeBase;
 
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-const char Utf16[] = "UTF-16LE";
-#else
-const char Utf16[] = "UTF-16BE";
-#endif
+using cp932::Utf16;
 
 // One pair of descriptors per thread: a descriptor holds state and is not for two
 // threads at once, and opening one costs more than decoding a short record.

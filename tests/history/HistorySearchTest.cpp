@@ -6,6 +6,7 @@
 
 #include <ios>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -268,23 +269,42 @@ INSTANTIATE_TEST_SUITE_P(
                       SameCase{"NoMatch", QStringLiteral("nothing here"), QStringLiteral("zz")}),
     [](const ::testing::TestParamInfo<SameCase>& info) { return std::string(info.param.name); });
 
+// Seeded texts of the characters of `alphabet`, the same in every run.
+class RandomTexts
+{
+public:
+    RandomTexts(QString alphabet, quint32 seed)
+        : m_alphabet(std::move(alphabet))
+        , m_seed(seed)
+    {
+    }
+    int next(int n)
+    {
+        m_seed = m_seed * 1664525u + 1013904223u;
+        return int((m_seed >> 8) % quint32(n));
+    }
+    QString text(int maxLength)
+    {
+        QString t;
+        for (int k = next(maxLength + 1); k > 0; --k) {
+            t += m_alphabet.at(next(int(m_alphabet.size())));
+        }
+        return t;
+    }
+
+private:
+    QString m_alphabet;
+    quint32 m_seed;
+};
+
 // Random texts of every kind of character the paths tell apart, searched for by
 // pieces of them and by random queries, typed on one character at a time.
 TEST(HistorySearchTest, RandomTextsFindWhatFoldingEverythingFinds)
 {
     const QString alphabet = QStringLiteral("aAbBzZ@`[{09 .\r\néÉßªカかｶﾞﾟーＡａ漢①\u3099\u00A0");
-    quint32 seed = 20261221;
-    auto next = [&seed](int n) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % quint32(n));
-    };
-    auto randomText = [&](int maxLength) {
-        QString t;
-        for (int k = next(maxLength + 1); k > 0; --k) {
-            t += alphabet.at(next(int(alphabet.size())));
-        }
-        return t;
-    };
+    RandomTexts random(alphabet, 20261221);
+    auto next = [&random](int n) { return random.next(n); };
+    auto randomText = [&random](int maxLength) { return random.text(maxLength); };
     for (int round = 0; round < 300; ++round) {
         QStringList entries;
         for (int i = next(6) + 1; i > 0; --i) {
@@ -318,18 +338,9 @@ TEST(HistorySearchTest, RandomTextsFindWhatFoldingEverythingFinds)
 TEST(HistorySearchTest, EveryFormOfATextFindsWhatFoldingEverythingFinds)
 {
     const QString alphabet = QStringLiteral("aAzZ09 .\r\nぁあがミカガ院日本ｶﾊﾞﾟｧーＡａ①∵°±～");
-    quint32 seed = 20261222;
-    auto next = [&seed](int n) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % quint32(n));
-    };
-    auto randomText = [&](int maxLength) {
-        QString t;
-        for (int k = next(maxLength + 1); k > 0; --k) {
-            t += alphabet.at(next(int(alphabet.size())));
-        }
-        return t;
-    };
+    RandomTexts random(alphabet, 20261222);
+    auto next = [&random](int n) { return random.next(n); };
+    auto randomText = [&random](int maxLength) { return random.text(maxLength); };
     int cp932 = 0;
     for (int round = 0; round < 300; ++round) {
         QStringList entries;
